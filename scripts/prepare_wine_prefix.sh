@@ -2,6 +2,9 @@
 # Creates or updates a Wine prefix at DIR the way the tests and the demo need it:
 #   scripts/prepare_wine_prefix.sh DIR [WINDOWS_VERSION]
 # WINDOWS_VERSION is one of Wine's names (winxp, win7, win81, win10, ...); win10 by default.
+# Without a DISPLAY the prefix gets Wine's null display driver: windows, focus and foreground work
+# (the tests of window activation need them), nothing is drawn. With a DISPLAY (Xvfb for
+# screenshots) it uses the X11 driver.
 set -euo pipefail
 dir="${1:?usage: prepare_wine_prefix.sh DIR [WINDOWS_VERSION]}"
 version="${2:-win10}"
@@ -17,5 +20,10 @@ if [ ! -f "$dir/system.reg" ]; then
 fi
 echo "[wine] Windows version $version"
 "$here/wine_run.sh" reg add 'HKCU\Software\Wine' /v Version /d "$version" /f >/dev/null 2>&1
+if [ -z "${DISPLAY:-}" ]; then
+  "$here/wine_run.sh" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+else
+  "$here/wine_run.sh" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+fi
 # Registry writes reach system.reg/user.reg once the server has flushed them.
 wineserver -w

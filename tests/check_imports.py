@@ -6,7 +6,10 @@ ships, and no imported function is one of those added after XP (such functions m
 run time with GetProcAddress, with a fallback). The list below names the later functions that a
 program of this kind is tempted to import; extend it when a new one comes close.
 
-Usage: check_imports.py --objdump OBJDUMP program.exe
+Delay-loaded functions do not appear in the import table (the delay-load helper binds them on first
+call), so the .def files their import libraries are made from are checked the same way.
+
+Usage: check_imports.py --objdump OBJDUMP [--delay-def FILE.def ...] program.exe
        check_imports.py --self-test
 """
 import argparse
@@ -81,6 +84,31 @@ def parse_imports(text):
     return imports
 
 
+def parse_def(text):
+    """A .def file's text to {dll: [function, ...]}; i686 stdcall decorations are dropped."""
+    dll = None
+    functions = []
+    in_exports = False
+    for raw in text.splitlines():
+        line = raw.split(";", 1)[0].strip()
+        if not line:
+            continue
+        m = re.match(r"^LIBRARY\s+(\S+)", line)
+        if m:
+            dll = m.group(1).lower()
+        elif line == "EXPORTS":
+            in_exports = True
+        elif in_exports:
+            functions.append(re.sub(r"@\d+$", "", line.split()[0]))
+    return {dll: functions} if dll else {}
+
+
+def merge(imports, more):
+    for dll, functions in more.items():
+        imports.setdefault(dll, []).extend(functions)
+    return imports
+
+
 def problems(imports):
     found = []
     for dll, functions in sorted(imports.items()):
@@ -129,6 +157,11 @@ def self_test():
     ]
     assert found == expected, found
     assert problems({"kernel32.dll": ["CreateFileW"], "msvcrt.dll": ["memcpy"]}) == []
+    delayed = parse_def("; comment\nLIBRARY Version.dll\nEXPORTS\nGetFileVersionInfoW@16 ; x\n")
+    assert delayed == {"version.dll": ["GetFileVersionInfoW"]}, delayed
+    later = parse_def("LIBRARY user32.dll\nEXPORTS\nChangeWindowMessageFilterEx@16\n")
+    assert problems(later) == [
+        "user32.dll!ChangeWindowMessageFilterEx: added after Windows XP; resolve it at run time"], later
     print("import checker self-test passed")
     return 0
 
@@ -137,6 +170,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--objdump")
     parser.add_argument("--self-test", action="store_true")
+    parser.add_argument("--delay-def", action="append", default=[])
     parser.add_argument("program", nargs="?")
     args = parser.parse_args()
     if args.self_test:
@@ -146,6 +180,9 @@ def main():
     if not imports:
         print(f"{args.program}: no import table found", file=sys.stderr)
         return 1
+    for def_file in args.delay_def:
+        with open(def_file, encoding="utf-8") as f:
+            merge(imports, parse_def(f.read()))
     count = sum(len(f) for f in imports.values())
     print(f"{args.program}: {count} functions from {len(imports)} DLLs")
     for dll, functions in sorted(imports.items()):

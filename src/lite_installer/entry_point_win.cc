@@ -7,9 +7,12 @@
 
 #include "base/log_statement.h"
 #include "base/temp_path.h"
+#include "lite_installer/command_line.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/master_installer_id.h"
 #include "lite_installer/secure_environment_result.h"
+#include "lite_installer/switches.h"
+#include "lite_installer/system_helpers_win.h"
 #include "lite_installer/unbuilt_steps_win.h"
 #include "zovuzerivo/file_logger.h"
 
@@ -52,27 +55,28 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   if (action.exit) return action.exit_code;
 
   // The elevated copy neither starts the window system nor touches the single-instance lock.
-  if (unbuilt::HasSwitch(L"run-as-admin")) return unbuilt::ExecuteAsAdmin();
+  const CommandLine& command_line = *CommandLine::ForCurrentProcess();
+  if (command_line.HasSwitch(switches::kRunAsAdmin)) return unbuilt::ExecuteAsAdmin();
 
   const unbuilt::GraphicsRuntime graphics_runtime;
   static_cast<void>(graphics_runtime);
   LOG(INFO) << "Lite installer mode.";
 
-  unbuilt::InstanceLock instance_lock;
+  InstanceLock instance_lock;
   if (!instance_lock.Acquire()) {
     LOG(INFO) << "Another installer instance is already running.";
     const uint32_t master_id = GetMasterInstallerId();
     LOG(INFO) << "Master installer process id: " << master_id;
-    unbuilt::BringProcessWindowToTop(master_id);
+    BringProcessWindowToTop(master_id);
     return kExitAnotherInstance;
   }
   const uint32_t own_id = ::GetCurrentProcessId();
   SetMasterInstallerId(own_id);
   LOG(INFO) << "Installer process id: " << own_id;
 
-  const bool silent = unbuilt::HasSwitch(L"silent");
-  const bool system_level = unbuilt::HasSwitch(L"system-level");
-  const std::wstring brand_name = unbuilt::SwitchValue(L"brand-name");
+  const bool silent = command_line.HasSwitch(switches::kSilent);
+  const bool system_level = command_line.HasSwitch(switches::kSystemLevel);
+  const std::wstring brand_name = command_line.GetSwitchValue(switches::kBrandName);
   LOG(INFO) << "Temporary path is: " << temp_dir;
 
   const unbuilt::DistributionParameters distribution = unbuilt::LoadDistributionParameters();
@@ -80,9 +84,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   unbuilt::SetRunAnnotations(&crash_reporter, distribution, brand);
 
   int text_id = 0;
-  if (!unbuilt::IsCpuSupported(&text_id)) {
+  if (!IsCpuSupported(&text_id)) {
     LOG_ERROR_WITH_CODE(::GetLastError()) << "CPU is not supported";
-    if (!silent) unbuilt::ShowInstallErrorBox(brand, text_id);
+    if (!silent) ShowInstallErrorBox(brand.language_id, text_id);
     return kExitCpuNotSupported;
   }
   // Computed in both modes; only the window acts on it.
@@ -92,9 +96,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   if (silent) {
     LOG(INFO) << "Installing in silent mode.";
     unbuilt::InstallOptions options;
-    options.make_browser_default = unbuilt::HasSwitch(L"make-browser-default-after-import");
-    options.send_statistics = unbuilt::HasSwitch(L"send-statistics") || brand.send_statistics;
-    options.install_kvpin = !unbuilt::HasSwitch(L"disablekvpin");
+    options.make_browser_default = command_line.HasSwitch(switches::kMakeBrowserDefaultAfterImport);
+    options.send_statistics = command_line.HasSwitch(switches::kSendStatistics) || brand.send_statistics;
+    options.install_kvpin = !command_line.HasSwitch(switches::kDisableKvpin);
     result = unbuilt::RunSilentInstallation(brand, distribution, options);
   } else if (enough_disk_space) {
     int installer_result = kExitNothingRan;

@@ -26,10 +26,6 @@ class CrashReporter {
 // The Windows 10 default-browser helper role: never handles the command line yet.
 bool HandleDefaultBrowserHelperCommandLine(int* exit_code);
 
-// A minimal reading of the process command line: "--name" or "--name=value", names without case.
-bool HasSwitch(const wchar_t* name);
-std::wstring SwitchValue(const wchar_t* name);
-
 // The elevated copy cannot run setup yet, so it reports failure.
 int ExecuteAsAdmin();
 
@@ -40,16 +36,6 @@ class GraphicsRuntime {
   GraphicsRuntime(const GraphicsRuntime&) = delete;
   GraphicsRuntime& operator=(const GraphicsRuntime&) = delete;
 };
-
-// The single-instance lock: always obtained, so a second start is not refused yet.
-class InstanceLock {
- public:
-  InstanceLock() = default;
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-  bool Acquire();
-};
-void BringProcessWindowToTop(uint32_t process_id);
 
 // The distribution parameters: none are read yet.
 struct DistributionParameters {};
@@ -65,9 +51,7 @@ BrandInfo LoadBrandInfo(const std::wstring& temp_dir, const std::wstring& brand_
 void SetRunAnnotations(CrashReporter* crash_reporter, const DistributionParameters& distribution,
                        const BrandInfo& brand);
 
-// Processor and disk checks: not made yet, so they refuse nothing.
-bool IsCpuSupported(int* text_id);
-void ShowInstallErrorBox(const BrandInfo& brand, int text_id);
+// The disk check: not made yet, so it refuses nothing.
 bool HasEnoughDiskSpace(bool system_level, uint64_t required_bytes);
 
 struct InstallOptions {

@@ -15,8 +15,44 @@ std::wstring InstallerPath() { return test::SelfDirectory() + L"lite_installer.e
 
 struct InstallerRun {
   DWORD exit_code = STILL_ACTIVE;
-  std::vector<std::string> messages;  // the text of each log line, between "INFO: " and the location
+  // Each statement of the log: the bare message for the entry point's INFO lines, else
+  // "<SEVERITY> <function>: <message>". Error texts keep their line breaks.
+  std::vector<std::string> messages;
 };
+
+// Splits a log into statements: a statement starts with its time stamp and runs until the next one.
+std::vector<std::string> LogMessages(const std::string& log) {
+  const std::regex format(
+      R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d{2,}:\d{2,} )(INFO|ERROR|WARNING): ([\s\S]*) \(([^()]+):\d+\)\n?)");
+  const std::regex start(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d{2,}:\d{2,} )");
+  std::vector<std::string> records;
+  size_t line_start = 0;
+  while (line_start < log.size()) {
+    size_t line_end = log.find('\n', line_start);
+    line_end = line_end == std::string::npos ? log.size() : line_end + 1;
+    const std::string line = log.substr(line_start, line_end - line_start);
+    if (records.empty() || std::regex_search(line, start, std::regex_constants::match_continuous)) {
+      records.push_back(line);
+    } else {
+      records.back() += line;
+    }
+    line_start = line_end;
+  }
+  std::vector<std::string> messages;
+  for (const std::string& record : records) {
+    std::smatch match;
+    if (!std::regex_match(record, match, format)) {
+      ADD_FAILURE() << "malformed log statement: " << record;
+      continue;
+    }
+    if (match[2] == "INFO" && match[4] == "wWinMain") {
+      messages.push_back(match[3]);
+    } else {
+      messages.push_back(match[2].str() + " " + match[4].str() + ": " + match[3].str());
+    }
+  }
+  return messages;
+}
 
 // Runs the installer with its temporary directory (and so its log) in a fresh directory.
 InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& arguments) {
@@ -29,15 +65,7 @@ InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& a
     return run;
   }
   run.exit_code = test::WaitForExitCode(process.Get());
-  const std::regex format(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d{2,}:\d{2,} INFO: (.*) \(wWinMain:\d+\))");
-  for (const std::string& line : test::SplitLines(test::ReadFileBytes(temp.path() + L"lite_installer.log"))) {
-    std::smatch match;
-    if (std::regex_match(line, match, format)) {
-      run.messages.push_back(match[1]);
-    } else {
-      ADD_FAILURE() << "unexpected log line: " << line;
-    }
-  }
+  run.messages = LogMessages(test::ReadFileBytes(temp.path() + L"lite_installer.log"));
   return run;
 }
 
@@ -73,6 +101,55 @@ TEST(EntryPoint, RolesFollowTheStartUpOrder) {
       }
     }
   }
+}
+
+constexpr wchar_t kInstanceMutex[] = L"Local\\KorvelBrowserLiteInstallerMutex-E523E369-4A72-4B13-AD57-5B956174172A";
+
+// A second installer, started while another one holds the single-instance lock, names the master
+// and exits with 600. The test holds the lock itself, as the running master would, and keeps the
+// installer's image mapped so that the id the first run wrote into the shared section survives it.
+TEST(EntryPoint, SecondInstanceDefersToTheMaster) {
+  HMODULE image = ::LoadLibraryExW(InstallerPath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(image, nullptr);
+  test::ScopedTempDir first_temp;
+  const InstallerRun first = RunInstaller(first_temp, L"--silent");
+  ASSERT_GE(first.messages.size(), 3u);
+  const std::string own_id_line = first.messages[2];
+  ASSERT_EQ(own_id_line.rfind("Installer process id: ", 0), 0u) << own_id_line;
+  const std::string master_id = own_id_line.substr(own_id_line.find(": ") + 2);
+
+  base::ScopedHandle lock(::CreateMutexW(nullptr, TRUE, kInstanceMutex));
+  ASSERT_TRUE(lock.IsValid());
+  test::ScopedTempDir second_temp;
+  const InstallerRun second = RunInstaller(second_temp, L"--silent");
+  ::ReleaseMutex(lock.Get());
+  ::FreeLibrary(image);
+  EXPECT_EQ(second.exit_code, 600u);
+  EXPECT_EQ(second.messages,
+            (std::vector<std::string>{"-------------------------------------- Start install.", "Lite installer mode.",
+                                      "Another installer instance is already running.",
+                                      "Master installer process id: " + master_id}));
+}
+
+TEST(EntryPoint, AbandonedLockCountsAsAnotherInstance) {
+  base::ScopedHandle keep(::CreateMutexW(nullptr, FALSE, kInstanceMutex));
+  ASSERT_TRUE(keep.IsValid());
+  base::ScopedHandle abandoner = test::StartChild(std::wstring(L"abandon-mutex ") + kInstanceMutex);
+  ASSERT_EQ(test::WaitForExitCode(abandoner.Get()), 0u);
+  test::ScopedTempDir temp;
+  const InstallerRun refused = RunInstaller(temp, L"--silent");
+  EXPECT_EQ(refused.exit_code, 600u);
+  // Nobody wrote a master id this time.
+  ASSERT_EQ(refused.messages.size(), 5u);
+  EXPECT_EQ(refused.messages[3], "Master installer process id: 0");
+  EXPECT_EQ(refused.messages[4].rfind("ERROR BringProcessWindowToTop: Failed to bring process window to top: "
+                                      "wrong process id - ",
+                                      0),
+            0u)
+      << refused.messages[4];
+  // The refused start gave the lock back: the next one installs.
+  test::ScopedTempDir next_temp;
+  EXPECT_EQ(RunInstaller(next_temp, L"--silent").exit_code, 400u);
 }
 
 TEST(EntryPoint, SuccessiveRunsAppendToTheSameLog) {

@@ -6,14 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
+#include "lite_installer/delay_load_handler_win.h"
 #include "lite_installer/master_installer_id.h"
+#include "lite_installer/system_helpers_win.h"
 #include "zovuzerivo/file_logger.h"
+
+// Delay-imported from a library no system has, and from version.dll, which lacks it.
+extern "C" void WINAPI KorvelAbsentFunction();
+extern "C" void WINAPI KorvelNoSuchFunction();
 
 namespace {
 
@@ -72,12 +79,69 @@ int WriteMasterId(const std::vector<std::wstring>& args) {
   return 0;
 }
 
+// Exit code 0 when the installer's lock on the named mutex is obtained, 1 when not.
+int TryMutex(const std::vector<std::wstring>& args) {
+  if (args.size() != 1) return kChildBadArguments;
+  lite_installer::InstanceLock lock(args[0].c_str());
+  return lock.Acquire() ? 0 : 1;
+}
+
+// Shows a top-level window, tells the parent, and keeps it until the parent releases it.
+int ShowWindow(const std::vector<std::wstring>& args) {
+  if (args.size() != 2) return kChildBadArguments;
+  HWND window = ::CreateWindowExW(0, L"STATIC", L"korvel child", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50, nullptr,
+                                  nullptr, nullptr, nullptr);
+  if (!window) return kChildFailed;
+  base::ScopedHandle release(::OpenEventW(SYNCHRONIZE, FALSE, args[1].c_str()));
+  if (!release.IsValid()) return kChildFailed;
+  Signal(args[0]);
+  HANDLE handle = release.Get();
+  const DWORD deadline = ::GetTickCount() + 60000;
+  while (::MsgWaitForMultipleObjects(1, &handle, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+         ::GetTickCount() < deadline) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+  }
+  ::DestroyWindow(window);
+  return 0;
+}
+
+int IsSilent(const std::vector<std::wstring>&) { return lite_installer::IsSilentCommandLine() ? 1 : 0; }
+
+// Where the delay-load failure text goes when the process dies of it.
+std::wstring g_delay_load_report_path;
+
+LONG WINAPI WriteDelayLoadReport(EXCEPTION_POINTERS*) {
+  HANDLE file = ::CreateFileW(g_delay_load_report_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    ::WriteFile(file, lite_installer::g_delay_load_failure_text,
+                static_cast<DWORD>(strlen(lite_installer::g_delay_load_failure_text)), &written, nullptr);
+    ::CloseHandle(file);
+  }
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Calls a delay-loaded function whose library, or which itself, does not exist.
+int CallMissing(const std::vector<std::wstring>& args, void (*call)()) {
+  if (args.empty()) return kChildBadArguments;
+  g_delay_load_report_path = args[0];
+  ::SetUnhandledExceptionFilter(&WriteDelayLoadReport);
+  call();
+  return kChildFailed;
+}
+
 int RunChildRole(const std::wstring& role, const std::vector<std::wstring>& args) {
   if (role == L"hold-mutex") return HoldMutex(args);
   if (role == L"abandon-mutex") return AbandonMutex(args);
   if (role == L"hold-file") return HoldFile(args);
   if (role == L"log-lines") return LogLines(args);
   if (role == L"write-master-id") return WriteMasterId(args);
+  if (role == L"try-mutex") return TryMutex(args);
+  if (role == L"show-window") return ShowWindow(args);
+  if (role == L"is-silent") return IsSilent(args);
+  if (role == L"delay-missing-library") return CallMissing(args, [] { KorvelAbsentFunction(); });
+  if (role == L"delay-missing-function") return CallMissing(args, [] { KorvelNoSuchFunction(); });
   return kChildBadArguments;
 }
 
