@@ -11,6 +11,11 @@ namespace installer {
 
 namespace {
 
+// The rights these keys are opened with, always in the 32-bit view.
+static_assert(kRegistryWriteAccess == 0x20206, "KEY_WRITE in the 32-bit view");
+static_assert(kRegistryReadAccess == 0x20219, "KEY_READ in the 32-bit view");
+static_assert(kRegistryProbeAccess == 0x201, "KEY_QUERY_VALUE in the 32-bit view");
+
 // " HKEY_CURRENT_USER\<key>\<value>", the tail every line of these helpers ends with.
 std::wstring ValueLocation(const std::wstring& key_path, const std::wstring& value_name) {
   return L" HKEY_CURRENT_USER\\" + key_path + L"\\" + value_name;
