@@ -7,6 +7,7 @@
 
 #include "base/log_statement.h"
 #include "base/temp_path.h"
+#include "installer/util/disk_space.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/master_installer_id.h"
@@ -15,16 +16,6 @@
 #include "lite_installer/system_helpers_win.h"
 #include "lite_installer/unbuilt_steps_win.h"
 #include "zovuzerivo/file_logger.h"
-
-namespace lite_installer {
-
-namespace {
-
-constexpr uint64_t kRequiredDiskSpace = 629145600;  // 600 MiB
-
-}  // namespace
-
-}  // namespace lite_installer
 
 // The whole start-up sequence stays in this one function so that its log lines carry its name.
 // The arguments are ignored: the switches come from the process command line.
@@ -90,7 +81,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     return kExitCpuNotSupported;
   }
   // Computed in both modes; only the window acts on it.
-  const bool enough_disk_space = unbuilt::HasEnoughDiskSpace(system_level, kRequiredDiskSpace);
+  const bool enough_disk_space = installer::HasEnoughDiskSpace(system_level, installer::kInstallDiskSpaceBytes);
 
   int result = kExitNothingRan;
   if (silent) {

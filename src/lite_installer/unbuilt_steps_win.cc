@@ -24,8 +24,6 @@ BrandInfo LoadBrandInfo(const std::wstring&, const std::wstring&, const Distribu
 
 void SetRunAnnotations(CrashReporter*, const DistributionParameters&, const BrandInfo&) {}
 
-bool HasEnoughDiskSpace(bool, uint64_t) { return true; }
-
 int RunSilentInstallation(const BrandInfo&, const DistributionParameters&, const InstallOptions&) {
   return kExitNothingRan;
 }

@@ -51,9 +51,6 @@ BrandInfo LoadBrandInfo(const std::wstring& temp_dir, const std::wstring& brand_
 void SetRunAnnotations(CrashReporter* crash_reporter, const DistributionParameters& distribution,
                        const BrandInfo& brand);
 
-// The disk check: not made yet, so it refuses nothing.
-bool HasEnoughDiskSpace(bool system_level, uint64_t required_bytes);
-
 struct InstallOptions {
   bool make_browser_default = false;
   bool send_statistics = true;

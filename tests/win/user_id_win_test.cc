@@ -1,0 +1,222 @@
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/utf_string.h"
+#include "base/windows_version.h"
+#include "gtest_support/log_capture.h"
+#include "registry_test_support_win.h"
+#include "test_support_win.h"
+#include "zovuzerivo/user_id.h"
+
+namespace zovuzerivo {
+namespace {
+
+constexpr char kIncorrect[] = "Incorrect User ID file content";
+constexpr char kSkipped[] = "Registry entry already exists, skip User ID file generation";
+
+std::wstring CurrentMarkerName() {
+  wchar_t account[257] = {};
+  DWORD size = 257;
+  return ::GetUserNameW(account, &size) ? UserIdMarkerName(account) : L"";
+}
+
+bool IsNewGuid(const std::string& id) {
+  return std::regex_match(id, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})"));
+}
+
+// The user id of this test lives in a temporary AppData folder; the marker of the account is
+// cleared for the test and put back as it was afterwards.
+class UserIdTest : public testing::Test {
+ protected:
+  UserIdTest()
+      : marker_(CurrentMarkerName()),
+        legacy_marker_(HKEY_CURRENT_USER, kLegacyMarkerKeyPath, marker_),
+        low_marker_(HKEY_CURRENT_USER, kLowIntegrityMarkerKeyPath, marker_),
+        app_data_(dir_.path().substr(0, dir_.path().size() - 1)) {}
+
+  void SetUp() override {
+    ASSERT_FALSE(marker_.empty());
+    ASSERT_GE(base::GetWindowsVersion(), base::VERSION_VISTA);
+  }
+
+  std::wstring IdDirectory() const { return dir_.path() + L"Korvel"; }
+  std::wstring IdPath() const { return dir_.path() + L"Korvel\\ui"; }
+  void WriteIdFile(const std::string& content) {
+    ::CreateDirectoryW(IdDirectory().c_str(), nullptr);
+    test::WriteFileBytes(IdPath(), content);
+  }
+  bool MarkerIn(const wchar_t* key_path) const {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (!test::GetRegistryValue(HKEY_CURRENT_USER, key_path, marker_, &type, &data)) return false;
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(data, (std::vector<BYTE>{1, 0, 0, 0}));
+    return true;
+  }
+  void SetMarker(const wchar_t* key_path) {
+    ASSERT_TRUE(test::SetRegistryDword(HKEY_CURRENT_USER, key_path, marker_, 1));
+  }
+  void ClearMarkers() {
+    test::DeleteRegistryValue(HKEY_CURRENT_USER, kLegacyMarkerKeyPath, marker_);
+    test::DeleteRegistryValue(HKEY_CURRENT_USER, kLowIntegrityMarkerKeyPath, marker_);
+  }
+
+  test::ScopedTempDir dir_;
+  const std::wstring marker_;
+  test::ScopedRegistryValueReset legacy_marker_;
+  test::ScopedRegistryValueReset low_marker_;
+  ScopedAppDataOverrideForTesting app_data_;
+  test::ScopedLogCapture log_;
+};
+
+TEST_F(UserIdTest, ANewIdIsWrittenRememberedAndReadBack) {
+  UserIdResult result = USER_ID_MARKER_FAILED;
+  const std::string id = GetUserIdInternal(&result);
+  EXPECT_EQ(result, USER_ID_OK);
+  EXPECT_EQ(id.size(), 38u);
+  EXPECT_TRUE(IsNewGuid(id)) << id;
+  EXPECT_EQ(test::ReadFileBytes(IdPath()), id);
+  EXPECT_TRUE(MarkerIn(kLowIntegrityMarkerKeyPath));
+  EXPECT_FALSE(MarkerIn(kLegacyMarkerKeyPath));
+  EXPECT_TRUE(RegistryValueExist());
+
+  result = USER_ID_MARKER_FAILED;
+  EXPECT_EQ(GetUserIdInternal(&result), id);
+  EXPECT_EQ(result, USER_ID_OK);
+  EXPECT_EQ(GetUserId(), id.substr(1, 36));
+  EXPECT_TRUE(log_.messages().empty());
+}
+
+TEST_F(UserIdTest, FileContentDecidesAndTheMarkerStopsRegeneration) {
+  const std::string path = base::WideToUtf8(IdPath());
+  const std::string failed_read = "Failed to read file " + path;
+  const std::string ten = "0123456789";
+  const std::string longest(64, 'L');
+  struct Case {
+    const char* name;
+    const std::string* content;  // null: no file
+    bool marker;
+    bool new_id;
+    const std::string* id;  // when not a new one
+    UserIdResult result;
+    std::vector<std::string> log;
+  };
+  const std::string empty;
+  const std::string at_limit(65, 'a');
+  const std::string beyond_limit(66, 'a');
+  const Case cases[] = {
+      {"ten characters", &ten, true, false, &ten, USER_ID_OK, {}},
+      {"64 bytes", &longest, false, false, &longest, USER_ID_OK, {}},
+      {"empty, no marker", &empty, false, true, nullptr, USER_ID_OK, {kIncorrect}},
+      {"empty, marker", &empty, true, false, &empty, USER_ID_MARKER_WITHOUT_FILE, {kIncorrect, kSkipped}},
+      {"65 bytes, marker", &at_limit, true, false, &empty, USER_ID_MARKER_WITHOUT_FILE, {kIncorrect, kSkipped}},
+      {"66 bytes, marker", &beyond_limit, true, false, &empty, USER_ID_MARKER_WITHOUT_FILE, {failed_read, kSkipped}},
+      {"66 bytes, no marker", &beyond_limit, false, true, nullptr, USER_ID_OK, {failed_read}},
+      {"no file, marker", nullptr, true, false, &empty, USER_ID_MARKER_WITHOUT_FILE, {kSkipped}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearMarkers();
+    ::DeleteFileW(IdPath().c_str());
+    if (c.content) WriteIdFile(*c.content);
+    if (c.marker) SetMarker(kLowIntegrityMarkerKeyPath);
+    log_.Clear();
+
+    UserIdResult result = USER_ID_MARKER_FAILED;
+    const std::string id = GetUserIdInternal(&result);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(log_.messages(), c.log);
+    for (const test::CapturedLine& line : log_.lines()) {
+      EXPECT_EQ(line.severity, line.message == kSkipped ? base::LOG_INFO : base::LOG_ERROR) << line.message;
+    }
+    if (c.new_id) {
+      EXPECT_TRUE(IsNewGuid(id)) << id;
+      EXPECT_EQ(test::ReadFileBytes(IdPath()), id);
+      EXPECT_TRUE(MarkerIn(kLowIntegrityMarkerKeyPath));
+    } else {
+      EXPECT_EQ(id, *c.id);
+      // Nothing is written or deleted.
+      EXPECT_EQ(test::FileExists(IdPath()), c.content != nullptr);
+      if (c.content) {
+        EXPECT_EQ(test::ReadFileBytes(IdPath()), *c.content);
+      }
+    }
+  }
+}
+
+TEST_F(UserIdTest, BracesAreStrippedOnlyAsAPair) {
+  const struct {
+    const char* content;
+    const char* id;
+  } cases[] = {{"{ABC}", "ABC"}, {"ABC", "ABC"}, {"{ABC", "{ABC"}};
+  for (const auto& c : cases) {
+    WriteIdFile(c.content);
+    UserIdResult result = USER_ID_MARKER_FAILED;
+    EXPECT_EQ(GetUserId(&result), c.id);
+    EXPECT_EQ(result, USER_ID_OK);
+  }
+}
+
+TEST_F(UserIdTest, MarkerKeyFollowsTheWindowsVersion) {
+  {
+    base::ScopedOsVersionOverride xp({5, 1, 2600, 0});
+    EXPECT_TRUE(RememberUidIsCreated());
+    EXPECT_TRUE(MarkerIn(kLegacyMarkerKeyPath));
+    EXPECT_FALSE(MarkerIn(kLowIntegrityMarkerKeyPath));
+    EXPECT_TRUE(RegistryValueExist());
+    ClearMarkers();
+    // Before Vista only the old key counts.
+    SetMarker(kLowIntegrityMarkerKeyPath);
+    EXPECT_FALSE(RegistryValueExist());
+  }
+  // From Vista on both keys count.
+  EXPECT_TRUE(RegistryValueExist());
+  ClearMarkers();
+  EXPECT_FALSE(RegistryValueExist());
+  SetMarker(kLegacyMarkerKeyPath);
+  EXPECT_TRUE(RegistryValueExist());
+  EXPECT_TRUE(log_.messages().empty());
+}
+
+TEST_F(UserIdTest, FailuresLeaveNoIdAndSayWhy) {
+  // A file where the directory should be: the path can't be made.
+  test::WriteFileBytes(IdDirectory(), "in the way");
+  UserIdResult result = USER_ID_OK;
+  EXPECT_EQ(GetUserIdInternal(&result), "");
+  EXPECT_EQ(result, USER_ID_NO_FILE_PATH);
+  ASSERT_EQ(log_.messages().size(), 1u);
+  EXPECT_EQ(log_.messages()[0].rfind("Can't create directory: " + base::WideToUtf8(IdDirectory()) + " - 183, ", 0), 0u)
+      << log_.messages()[0];
+  EXPECT_EQ(log_.lines()[0].function, "zovuzerivo::GetUserIdFilePath");
+  EXPECT_FALSE(RegistryValueExist());
+
+  // A directory where the file should be: it can be neither read nor written.
+  ::DeleteFileW(IdDirectory().c_str());
+  ASSERT_TRUE(::CreateDirectoryW(IdDirectory().c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(IdPath().c_str(), nullptr));
+  log_.Clear();
+  EXPECT_EQ(GetUserIdInternal(&result), "");
+  EXPECT_EQ(result, USER_ID_WRITE_FAILED);
+  ASSERT_EQ(log_.messages().size(), 2u);
+  EXPECT_EQ(log_.messages()[0], "Failed to read file " + base::WideToUtf8(IdPath()));
+  EXPECT_EQ(log_.messages()[1].rfind("Can't write file " + base::WideToUtf8(IdPath()) + " - ", 0), 0u)
+      << log_.messages()[1];
+  EXPECT_EQ(log_.lines()[1].function, "zovuzerivo::GenerateAndStoreUserId");
+  EXPECT_FALSE(RegistryValueExist());
+}
+
+TEST(UserIdFilePath, IsKorvelUiInTheRoamingAppData) {
+  wchar_t app_data[MAX_PATH] = {};
+  ASSERT_EQ(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, app_data), S_OK);
+  EXPECT_EQ(GetUserIdFilePath(false), std::wstring(app_data) + L"\\Korvel\\ui");
+}
+
+}  // namespace
+}  // namespace zovuzerivo
