@@ -47,18 +47,14 @@ for program in wine64 wineserver; do
   fi
 done
 
-# Static libcrypto for each mingw target, from Debian's own openssl source package.
-build_openssl() {
-  local triple="$1" target="$2" prefix="$DEPS_DIR/openssl-$1"
-  if [ -f "$prefix/lib/libcrypto.a" ] && [ -f "$prefix/include/openssl/md5.h" ]; then
-    say "OpenSSL for $triple cached at $prefix"
-    return
-  fi
+# Debian's own openssl source package, unpacked once into the cache. Runs before the two builds
+# start, so that only one process ever talks to apt.
+OPENSSL_SRC=""
+fetch_openssl_source() {
   local src_root="$DEPS_DIR/src"
   mkdir -p "$src_root"
-  local src
-  src=$(find "$src_root" -maxdepth 1 -type d -name "openssl-${OPENSSL_VERSION_FAMILY}*" | head -n 1)
-  if [ -z "$src" ]; then
+  OPENSSL_SRC=$(find "$src_root" -maxdepth 1 -type d -name "openssl-${OPENSSL_VERSION_FAMILY}*" | head -n 1)
+  if [ -z "$OPENSSL_SRC" ]; then
     if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
       say "adding a deb-src entry for bookworm"
       printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
@@ -80,7 +76,20 @@ build_openssl() {
     local orig
     orig=$(ls "$src_root"/openssl_"${fetched%%-*}".orig.tar.gz)
     tar -C "$src_root" -xzf "$orig"
-    src=$(find "$src_root" -maxdepth 1 -type d -name "openssl-${OPENSSL_VERSION_FAMILY}*" | head -n 1)
+    OPENSSL_SRC=$(find "$src_root" -maxdepth 1 -type d -name "openssl-${OPENSSL_VERSION_FAMILY}*" | head -n 1)
+  fi
+}
+
+openssl_cached() {
+  [ -f "$DEPS_DIR/openssl-$1/lib/libcrypto.a" ] && [ -f "$DEPS_DIR/openssl-$1/include/openssl/md5.h" ]
+}
+
+# Static libcrypto for each mingw target, from that source.
+build_openssl() {
+  local triple="$1" target="$2" prefix="$DEPS_DIR/openssl-$1" src="$OPENSSL_SRC"
+  if openssl_cached "$triple"; then
+    say "OpenSSL for $triple cached at $prefix"
+    return
   fi
   local build="$DEPS_DIR/build-$triple"
   rm -rf "$build"
@@ -101,11 +110,16 @@ build_openssl() {
   say "OpenSSL for $triple installed at $prefix"
 }
 
+if ! openssl_cached x86_64-w64-mingw32 || ! openssl_cached i686-w64-mingw32; then
+  fetch_openssl_source
+fi
 build_openssl x86_64-w64-mingw32 mingw64 &
 pid64=$!
 build_openssl i686-w64-mingw32 mingw &
 pid32=$!
-wait $pid64
-wait $pid32
+status=0
+wait $pid64 || status=1
+wait $pid32 || status=1
+[ $status -eq 0 ] || exit 1
 
 say "done"

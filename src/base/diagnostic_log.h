@@ -24,6 +24,9 @@ DiagnosticSink* SetDiagnosticSink(DiagnosticSink* sink);
 void SetDiagnosticVerbosity(int level);
 int DiagnosticVerbosity();
 
+// "[SEVERITY:source(line)] message" and a line break: how the default destinations print a statement.
+std::string FormatDiagnosticLine(LogSeverity severity, std::string_view source, int line, std::string_view message);
+
 // "base/foo/bar_win.cc" -> "bar".
 std::string_view DiagnosticSourceName(std::string_view file);
 
@@ -58,9 +61,9 @@ class DiagnosticStatement {
 
 // DLOG_DIAG(ERROR) << ...;   DVLOG_DIAG(1) << ...;
 #define DLOG_DIAG(severity) ::base::DiagnosticStatement(::base::LOG_##severity, __FILE__, __LINE__)
-#define DVLOG_DIAG(level)                                 \
-  if (::base::DiagnosticVerbosity() < (level)) {          \
-  } else                                                  \
+#define DVLOG_DIAG(level)                        \
+  if (::base::DiagnosticVerbosity() < (level)) { \
+  } else                                         \
     ::base::DiagnosticStatement(::base::LOG_INFO, __FILE__, __LINE__)
 
 #endif  // BASE_DIAGNOSTIC_LOG_H_
