@@ -61,7 +61,7 @@ using Journal = std::vector<std::string>;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-struct HandlerSpec {
+struct HandlerSetup {
   std::string name;
   HRESULT ui_name_result = S_OK;
   bool can_make_default = true;
@@ -69,15 +69,15 @@ struct HandlerSpec {
 
 class FakeHandler : public FakeComObject<IAssocHandler> {
  public:
-  FakeHandler(HandlerSpec spec, std::string association, Journal* journal)
-      : spec_(std::move(spec)), prefix_(association + "/" + spec_.name + ": "), journal_(journal) {}
+  FakeHandler(HandlerSetup setup, std::string association, Journal* journal)
+      : setup_(std::move(setup)), prefix_(association + "/" + setup_.name + ": "), journal_(journal) {}
 
   HRESULT STDMETHODCALLTYPE GetName(LPWSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetUIName(LPWSTR* name) override {
     journal_->push_back(prefix_ + "name");
     *name = nullptr;
-    if (FAILED(spec_.ui_name_result)) return spec_.ui_name_result;
-    const std::wstring text(spec_.name.begin(), spec_.name.end());
+    if (FAILED(setup_.ui_name_result)) return setup_.ui_name_result;
+    const std::wstring text(setup_.name.begin(), setup_.name.end());
     *name = static_cast<wchar_t*>(::CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
     wcscpy(*name, text.c_str());
     return S_OK;
@@ -92,32 +92,32 @@ class FakeHandler : public FakeComObject<IAssocHandler> {
   bool Offers(REFIID iid) override {
     if (!IsEqualIID(iid, kIIDAssocHandlerMakeDefault)) return false;
     journal_->push_back(prefix_ + "make default");
-    return spec_.can_make_default;
+    return setup_.can_make_default;
   }
 
-  const HandlerSpec spec_;
+  const HandlerSetup setup_;
   const std::string prefix_;
   Journal* const journal_;
 };
 
-struct AssociationSpec {
+struct AssociationSetup {
   HRESULT enumerate_result = S_OK;
   HRESULT next_result = S_OK;  // a failure here fails every Next call
-  std::vector<HandlerSpec> handlers = {{"Browser"}};
+  std::vector<HandlerSetup> handlers = {{"Browser"}};
 };
 
 class FakeHandlerList : public FakeComObject<IEnumAssocHandlers> {
  public:
-  FakeHandlerList(AssociationSpec spec, std::string association, Journal* journal)
-      : spec_(std::move(spec)), association_(std::move(association)), journal_(journal) {}
+  FakeHandlerList(AssociationSetup setup, std::string association, Journal* journal)
+      : setup_(std::move(setup)), association_(std::move(association)), journal_(journal) {}
 
   HRESULT STDMETHODCALLTYPE Next(ULONG count, IAssocHandler** handlers, ULONG* fetched) override {
     EXPECT_EQ(count, 1u);
     *handlers = nullptr;
     *fetched = 0;
-    if (FAILED(spec_.next_result)) return spec_.next_result;
-    if (next_ == spec_.handlers.size()) return S_FALSE;
-    *handlers = new FakeHandler(spec_.handlers[next_++], association_, journal_);
+    if (FAILED(setup_.next_result)) return setup_.next_result;
+    if (next_ == setup_.handlers.size()) return S_FALSE;
+    *handlers = new FakeHandler(setup_.handlers[next_++], association_, journal_);
     *fetched = 1;
     return S_OK;
   }
@@ -125,7 +125,7 @@ class FakeHandlerList : public FakeComObject<IEnumAssocHandlers> {
  private:
   bool Offers(REFIID iid) override { return IsEqualIID(iid, kIIDEnumAssocHandlers); }
 
-  const AssociationSpec spec_;
+  const AssociationSetup setup_;
   const std::string association_;
   Journal* const journal_;
   size_t next_ = 0;
@@ -150,7 +150,7 @@ class FakeShell : public SystemAssociationShell {
  public:
   int accepted_candidate = 0;
   bool offers_set_as_default = true;
-  std::map<std::wstring, AssociationSpec> associations;
+  std::map<std::wstring, AssociationSetup> associations;
   bool toast_write_fails = false;
   Journal journal;
   bool com_initialized_during_probe = false;
@@ -190,9 +190,9 @@ class FakeShell : public SystemAssociationShell {
   HRESULT Enumerate(const wchar_t* name, IEnumAssocHandlers** handlers) {
     journal.push_back("enumerate " + Narrow(name));
     *handlers = nullptr;
-    const AssociationSpec spec = associations[name];
-    if (FAILED(spec.enumerate_result)) return spec.enumerate_result;
-    *handlers = new FakeHandlerList(spec, Narrow(name), &journal);
+    const AssociationSetup setup = associations[name];
+    if (FAILED(setup.enumerate_result)) return setup.enumerate_result;
+    *handlers = new FakeHandlerList(setup, Narrow(name), &journal);
     return S_OK;
   }
 };
