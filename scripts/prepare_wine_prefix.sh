@@ -25,5 +25,8 @@ if [ -z "${DISPLAY:-}" ]; then
 else
   "$here/wine_run.sh" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
 fi
+# A crashing program ends with its exception code: Wine's debugger prints its report without
+# showing a crash dialog (which, on the null display driver, would wait for a click forever).
+"$here/wine_run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 # Registry writes reach system.reg/user.reg once the server has flushed them.
 wineserver -w

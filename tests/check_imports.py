@@ -55,7 +55,10 @@ LATER_THAN_XP = {
         "RegisterTouchWindow", "ShutdownBlockReasonCreate", "ShutdownBlockReasonDestroy",
         "AddClipboardFormatListener", "UpdateLayeredWindowIndirect",
     },
-    "shell32.dll": {"SHGetKnownFolderPath", "SHCreateItemFromParsingName", "SHGetStockIconInfo"},
+    "shell32.dll": {
+        "SHGetKnownFolderPath", "SHCreateItemFromParsingName", "SHGetStockIconInfo",
+        "SHCreateAssociationRegistration", "SHAssocEnumHandlers", "SHAssocEnumHandlersForProtocolByApplication",
+    },
     "ole32.dll": {"CoGetApartmentType"},
     "gdi32.dll": {"D3DKMTOpenAdapterFromHdc"},
 }

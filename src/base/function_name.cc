@@ -5,6 +5,10 @@ namespace base {
 namespace {
 
 constexpr std::string_view kHomeNamespace = "lite_installer::";
+// The log names an anonymous namespace as "(anonymous namespace)::". GCC spells it "{anonymous}::";
+// that blank-free spelling also keeps the name one token while the signature is taken apart.
+constexpr std::string_view kAnonymousNamespace = "(anonymous namespace)::";
+constexpr std::string_view kAnonymousMarker = "{anonymous}::";
 
 bool StripSuffix(std::string* s, std::string_view suffix) {
   if (s->size() >= suffix.size() && s->compare(s->size() - suffix.size(), suffix.size(), suffix) == 0) {
@@ -16,9 +20,9 @@ bool StripSuffix(std::string* s, std::string_view suffix) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-void EraseAll(std::string* s, std::string_view what) {
-  for (size_t pos = s->find(what); pos != std::string::npos; pos = s->find(what, pos)) {
-    s->erase(pos, what.size());
+void ReplaceAll(std::string* s, std::string_view what, std::string_view with) {
+  for (size_t pos = s->find(what); pos != std::string::npos; pos = s->find(what, pos + with.size())) {
+    s->replace(pos, what.size(), with);
   }
 }
 
@@ -64,8 +68,7 @@ size_t NameStart(const std::string& s) {
 
 std::string LogFunctionName(std::string_view pretty_function) {
   std::string s(pretty_function);
-  EraseAll(&s, "(anonymous namespace)::");
-  EraseAll(&s, "{anonymous}::");
+  ReplaceAll(&s, kAnonymousNamespace, kAnonymousMarker);
   if (size_t lambda = s.find("::<lambda"); lambda != std::string::npos) s.resize(lambda);
   if (!s.empty() && s.back() == ']') {
     if (size_t with = s.rfind(" [with "); with != std::string::npos) s.resize(with);
@@ -77,6 +80,7 @@ std::string LogFunctionName(std::string_view pretty_function) {
   std::string name = s.substr(NameStart(s));
   if (StartsWith(name, kHomeNamespace)) name.erase(0, kHomeNamespace.size());
   if (name.empty()) return std::string(pretty_function);
+  ReplaceAll(&name, kAnonymousMarker, kAnonymousNamespace);
   if (StartsWith(pretty_function, "virtual ")) return "virtual " + name;
   if (StartsWith(pretty_function, "static ")) return "static " + name;
   return name;

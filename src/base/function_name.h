@@ -10,9 +10,11 @@ namespace base {
 // "virtual bool lite_installer::Installer::Download(int)" -> "virtual Installer::Download";
 // "static bool lite_installer::InstallUACUtil::IsUserAnAdminGroup()" ->
 // "static InstallUACUtil::IsUserAnAdminGroup"; "bool installer::StoreValueInRegistry(...)" ->
-// "installer::StoreValueInRegistry"; "int wWinMain(...)" -> "wWinMain".
-// The return type, the parameters, template arguments after "[with", anonymous namespaces and the
-// installer's home namespace "lite_installer::" are dropped; a lambda is named by its enclosing
+// "installer::StoreValueInRegistry"; "int wWinMain(...)" -> "wWinMain";
+// "bool lite_installer::{anonymous}::GetProcessToken(void**)" -> "(anonymous namespace)::GetProcessToken".
+// The return type, the parameters, template arguments after "[with" and the installer's home
+// namespace "lite_installer::" are dropped; an anonymous namespace is written
+// "(anonymous namespace)::" whatever the compiler's spelling; a lambda is named by its enclosing
 // function. A plain name passes through unchanged.
 std::string LogFunctionName(std::string_view pretty_function);
 

@@ -102,5 +102,8 @@ class LogStatement {
 // LOG_ERROR_WITH_CODE(::GetLastError()) << "Can't open file";
 #define LOG_ERROR_WITH_CODE(code) \
   ::base::LogStatement(::base::LOG_ERROR, __PRETTY_FUNCTION__, __LINE__, ::base::FormatSystemError(code))
+// The same at WARNING.
+#define LOG_WARNING_WITH_CODE(code) \
+  ::base::LogStatement(::base::LOG_WARNING, __PRETTY_FUNCTION__, __LINE__, ::base::FormatSystemError(code))
 
 #endif  // BASE_LOG_STATEMENT_H_

@@ -15,6 +15,7 @@
 #include "lite_installer/switches.h"
 #include "lite_installer/system_helpers_win.h"
 #include "lite_installer/unbuilt_steps_win.h"
+#include "win10_default_browser/default_browser_helper_win.h"
 #include "zovuzerivo/file_logger.h"
 
 // The whole start-up sequence stays in this one function so that its log lines carry its name.
@@ -36,7 +37,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   LOG(INFO) << "-------------------------------------- Start install.";
 
   int helper_exit_code = 0;
-  if (unbuilt::HandleDefaultBrowserHelperCommandLine(&helper_exit_code)) {
+  if (installer::win10_default_browser::HandleNonInstallCommandLine(&helper_exit_code)) {
     LOG(INFO) << "Handled non install cmd line option by win10 default browser helper, ret code: " << helper_exit_code;
     return helper_exit_code;
   }

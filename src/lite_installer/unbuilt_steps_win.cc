@@ -14,8 +14,6 @@ int EnsureSecureEnvironment(int* relaunch_exit_code) {
 
 void CrashReporter::SetAnnotation(const std::string&, const std::string&) {}
 
-bool HandleDefaultBrowserHelperCommandLine(int*) { return false; }
-
 int ExecuteAsAdmin() { return kExitElevatedFailure; }
 
 DistributionParameters LoadDistributionParameters() { return {}; }

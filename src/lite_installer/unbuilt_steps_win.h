@@ -23,9 +23,6 @@ class CrashReporter {
   void SetAnnotation(const std::string& key, const std::string& value);
 };
 
-// The Windows 10 default-browser helper role: never handles the command line yet.
-bool HandleDefaultBrowserHelperCommandLine(int* exit_code);
-
 // The elevated copy cannot run setup yet, so it reports failure.
 int ExecuteAsAdmin();
 

@@ -31,6 +31,11 @@ const char* Hidden() { return __PRETTY_FUNCTION__; }
 
 namespace installer {
 const char* StoreValueInRegistry(const wchar_t*, int) { return __PRETTY_FUNCTION__; }
+namespace win10_default_browser {
+namespace {
+const char* SafeCheck(const std::wstring&) { return __PRETTY_FUNCTION__; }
+}  // namespace
+}  // namespace win10_default_browser
 }  // namespace installer
 
 int wWinMainLike(int, char**) { return 0; }
@@ -52,7 +57,11 @@ TEST(LogFunctionName, NamesCompilerSignaturesAsTheCodeStatesThem) {
       {installer(1), "Installer::operator()"},
       {installer.Typed(1.5), "Installer::Typed"},
       {installer.InLambda(), "Installer::InLambda"},
-      {lite_installer::Hidden(), "Hidden"},
+      {lite_installer::Hidden(), "(anonymous namespace)::Hidden"},
+      {installer::win10_default_browser::SafeCheck(L""),
+       "installer::win10_default_browser::(anonymous namespace)::SafeCheck"},
+      {"bool {anonymous}::Top(int)", "(anonymous namespace)::Top"},
+      {"bool lite_installer::(anonymous namespace)::Clang(int)", "(anonymous namespace)::Clang"},
       {installer::StoreValueInRegistry(L"", 0), "installer::StoreValueInRegistry"},
       {WinMainName(), "WinMainName"},
   };
@@ -60,8 +69,10 @@ TEST(LogFunctionName, NamesCompilerSignaturesAsTheCodeStatesThem) {
 }
 
 TEST(LogFunctionName, HandWrittenNamesPassThrough) {
-  for (const char* name : {"wWinMain", "installer::StoreValueInRegistry", "virtual Installer::Download",
-                           "static InstallUACUtil::IsUserAnAdminGroup", "BrandPackageInfo::ApplyBrandInfo"}) {
+  for (const char* name :
+       {"wWinMain", "installer::StoreValueInRegistry", "virtual Installer::Download",
+        "static InstallUACUtil::IsUserAnAdminGroup", "BrandPackageInfo::ApplyBrandInfo",
+        "(anonymous namespace)::GetProcessToken", "install_util::(anonymous namespace)::ReadAllBytesFromFile"}) {
     EXPECT_EQ(LogFunctionName(name), name);
   }
   EXPECT_EQ(LogFunctionName(""), "");

@@ -160,7 +160,7 @@ TEST_F(FileLoggerTest, TwoProcessesLoseAndInterleaveNothing) {
   ASSERT_EQ(test::WaitForExitCode(second.Get(), 120000), 0u);
 
   const std::regex line_pattern(
-      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d{2,}:\d{2,} INFO: (alpha|beta) line (\d+) \(LogLines:\d+\))");
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d{2,}:\d{2,} INFO: (alpha|beta) line (\d+) \(\(anonymous namespace\)::LogLines:\d+\))");
   std::set<int> seen[2];
   int malformed = 0;
   for (const std::string& line : test::SplitLines(test::ReadFileBytes(LogPath()))) {
