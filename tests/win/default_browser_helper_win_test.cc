@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/diagnostic_log.h"
-#include "base/function_name.h"
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
 #include "base/windows_version.h"
+#include "gtest_support/log_capture.h"
 #include "lite_installer/switches.h"
 #include "test_support_win.h"
 
@@ -46,31 +46,12 @@ class ScopedVariable {
   const wchar_t* name_;
 };
 
-struct LogLine {
-  base::LogSeverity severity;
-  std::string function;
-  std::string message;
-};
-
-class CapturingSink : public base::LogSink {
- public:
-  explicit CapturingSink(std::vector<LogLine>* lines) : lines_(lines) {}
-  void Emit(const base::LogStatement& statement) override {
-    lines_->push_back({statement.severity(), base::LogFunctionName(statement.function()), statement.Message()});
-  }
-
- private:
-  std::vector<LogLine>* lines_;
-};
-
 class SupportCheckTest : public testing::Test {
  protected:
-  void SetUp() override { base::InstallLogSink(std::make_unique<CapturingSink>(&lines_)); }
-  void TearDown() override { base::InstallLogSink(nullptr); }
-
   // The one line the safe check writes: its function, severity and text. A warning carries the
   // system error after " - ".
   void ExpectSafeCheckLine(base::LogSeverity severity, const std::string& text) {
+    const std::vector<test::CapturedLine>& lines_ = capture_.lines();
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_EQ(lines_[0].function, kSafeCheckName);
     EXPECT_EQ(lines_[0].severity, severity);
@@ -81,7 +62,7 @@ class SupportCheckTest : public testing::Test {
     }
   }
 
-  std::vector<LogLine> lines_;
+  test::ScopedLogCapture capture_;
 };
 
 TEST_F(SupportCheckTest, VersionDecidesWithoutAChildWhereItCan) {
@@ -102,14 +83,14 @@ TEST_F(SupportCheckTest, VersionDecidesWithoutAChildWhereItCan) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    lines_.clear();
+    capture_.Clear();
     const base::ScopedOsVersionOverride version(c.numbers);
     const ScopedVariable child(L"KORVEL_PROBE_CHILD", c.child);
     EXPECT_EQ(IsDefaultBrowserSupportedWithProbe(ProbeChildPath()), c.expected);
     if (c.child_asked) {
       ExpectSafeCheckLine(base::LOG_INFO, "Successfuly checked Win10 internal interface availability: availability: 1");
     } else {
-      EXPECT_TRUE(lines_.empty());
+      EXPECT_TRUE(capture_.lines().empty());
     }
   }
 }
@@ -149,7 +130,7 @@ TEST_F(SupportCheckTest, ChildAnswerDecides) {
   const base::ScopedOsVersionOverride version(kBuildThatNeedsTheProbe);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.child, c.child + wcslen(c.child)) << " " << c.text);
-    lines_.clear();
+    capture_.Clear();
     const ScopedVariable child(L"KORVEL_PROBE_CHILD", c.child);
     EXPECT_EQ(IsDefaultBrowserSupportedWithProbe(c.program), c.expected);
     ExpectSafeCheckLine(c.severity, c.text);

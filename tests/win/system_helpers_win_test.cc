@@ -9,6 +9,7 @@
 
 #include "base/log_statement.h"
 #include "base/windows_version.h"
+#include "gtest_support/log_capture.h"
 #include "resource_ids.h"
 #include "test_support_win.h"
 
@@ -88,22 +89,17 @@ TEST(LocalizedStrings, ErrorBoxTextsComeFromTheRequestedLanguageOnly) {
   ::FreeLibrary(installer);
 }
 
-class CapturingSink : public base::LogSink {
- public:
-  void Emit(const base::LogStatement& statement) override { messages.push_back(statement.Message()); }
-  std::vector<std::string> messages;
-};
-
 TEST(BringProcessWindowToTop, ActivatesTheOtherProcessWindow) {
-  auto sink = std::make_unique<CapturingSink>();
-  CapturingSink* captured = sink.get();
-  base::InstallLogSink(std::move(sink));
-  ::SetLastError(ERROR_INVALID_PARAMETER);
-  BringProcessWindowToTop(0);
-  ASSERT_EQ(captured->messages.size(), 1u);
-  EXPECT_EQ(captured->messages[0].rfind("Failed to bring process window to top: wrong process id - 87, ", 0), 0u)
-      << captured->messages[0];
-  base::InstallLogSink(nullptr);
+  {
+    test::ScopedLogCapture capture;
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    BringProcessWindowToTop(0);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].severity, base::LOG_ERROR);
+    EXPECT_EQ(capture.lines()[0].function, "BringProcessWindowToTop");
+    EXPECT_EQ(capture.messages()[0].rfind("Failed to bring process window to top: wrong process id - 87, ", 0), 0u)
+        << capture.messages()[0];
+  }
 
   const std::wstring ready = test::UniqueName(L"korvel-ready-");
   const std::wstring release = test::UniqueName(L"korvel-release-");
