@@ -67,17 +67,24 @@ bool ReadFileUpTo(const std::wstring& path, size_t limit, std::string* content) 
   return true;
 }
 
+// A file that was cut short would be read back as an id by the next run, so a failed write leaves
+// no file behind.
 bool WriteWholeFile(const std::wstring& path, const std::string& content) {
   base::ScopedHandle file(
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsValid()) return false;
   DWORD written = 0;
-  if (!::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr)) return false;
-  if (written != content.size()) {
-    ::SetLastError(ERROR_WRITE_FAULT);
-    return false;
+  DWORD error = ERROR_SUCCESS;
+  if (!::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr)) {
+    error = ::GetLastError();
+  } else if (written != content.size()) {
+    error = ERROR_WRITE_FAULT;
   }
-  return true;
+  if (error == ERROR_SUCCESS) return true;
+  file.Reset(nullptr);
+  ::DeleteFileW(path.c_str());
+  ::SetLastError(error);
+  return false;
 }
 
 // "UICreated_" + the account name; false when the name can't be read.
