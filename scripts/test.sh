@@ -11,7 +11,7 @@ step() { printf '\n== %s\n' "$*"; }
 step "bootstrap"
 scripts/bootstrap.sh || exit 1
 
-for preset in host win64 win32; do
+for preset in host win64 win32 win32-release; do
   step "build $preset"
   cmake --preset "$preset" >/dev/null || exit 1
   cmake --build --preset "$preset" || exit 1
@@ -28,7 +28,7 @@ WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 rm -rf "$prefix"
 scripts/prepare_wine_prefix.sh "$prefix" win10 || exit 1
 
-for preset in host win32 win64; do
+for preset in host win32 win32-release win64; do
   step "tests: $preset"
   ctest --preset "$preset" || failed+=("$preset")
 done
@@ -38,4 +38,4 @@ if [ ${#failed[@]} -ne 0 ]; then
   printf '\nFAILED test trees: %s\n' "${failed[*]}"
   exit 1
 fi
-printf '\nAll test trees passed: host, win32, win64, fuzz.\n'
+printf '\nAll test trees passed: host, win32, win32-release, win64, fuzz.\n'

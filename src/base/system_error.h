@@ -13,6 +13,10 @@ namespace base {
 // "unknown error 0x<hex>\n" when nobody knows the code.
 std::string FormatSystemError(uint32_t code);
 
+// The calling thread's last system error (GetLastError on Windows, errno elsewhere), for statements
+// made in portable code.
+uint32_t LastSystemError();
+
 // The composition rule of FormatSystemError, given the text found (empty when none was).
 std::string ComposeSystemErrorText(uint32_t code, std::string_view system_text);
 

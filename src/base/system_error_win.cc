@@ -45,4 +45,6 @@ std::string FormatSystemError(uint32_t code) {
   return ComposeSystemErrorText(code, text);
 }
 
+uint32_t LastSystemError() { return ::GetLastError(); }
+
 }  // namespace base

@@ -9,6 +9,7 @@
 #include "base/temp_path.h"
 #include "installer/util/disk_space.h"
 #include "lite_installer/command_line.h"
+#include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/master_installer_id.h"
 #include "lite_installer/secure_environment_result.h"
@@ -72,13 +73,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   LOG(INFO) << "Temporary path is: " << temp_dir;
 
   const unbuilt::DistributionParameters distribution = unbuilt::LoadDistributionParameters();
-  const unbuilt::BrandInfo brand = unbuilt::LoadBrandInfo(temp_dir, brand_name, distribution);
+  BrandPackageInfo brand(temp_dir);
+  brand.GetInfo(brand_name);
+  const std::string distribution_language = unbuilt::DistributionLanguage(distribution);
+  if (!distribution_language.empty()) brand.set_interface_language(distribution_language);
+  brand.FillDefaults();
   unbuilt::SetRunAnnotations(&crash_reporter, distribution, brand);
 
   int text_id = 0;
   if (!IsCpuSupported(&text_id)) {
     LOG_ERROR_WITH_CODE(::GetLastError()) << "CPU is not supported";
-    if (!silent) ShowInstallErrorBox(brand.language_id, text_id);
+    if (!silent) ShowInstallErrorBox(brand.language_id(), text_id);
     return kExitCpuNotSupported;
   }
   // Computed in both modes; only the window acts on it.
@@ -89,7 +94,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     LOG(INFO) << "Installing in silent mode.";
     unbuilt::InstallOptions options;
     options.make_browser_default = command_line.HasSwitch(switches::kMakeBrowserDefaultAfterImport);
-    options.send_statistics = command_line.HasSwitch(switches::kSendStatistics) || brand.send_statistics;
+    options.send_statistics = command_line.HasSwitch(switches::kSendStatistics) || brand.send_statistics();
     options.install_kvpin = !command_line.HasSwitch(switches::kDisableKvpin);
     result = unbuilt::RunSilentInstallation(brand, distribution, options);
   } else if (enough_disk_space) {

@@ -18,20 +18,20 @@ int ExecuteAsAdmin() { return kExitElevatedFailure; }
 
 DistributionParameters LoadDistributionParameters() { return {}; }
 
-BrandInfo LoadBrandInfo(const std::wstring&, const std::wstring&, const DistributionParameters&) { return {}; }
+std::string DistributionLanguage(const DistributionParameters&) { return std::string(); }
 
-void SetRunAnnotations(CrashReporter*, const DistributionParameters&, const BrandInfo&) {}
+void SetRunAnnotations(CrashReporter*, const DistributionParameters&, const BrandPackageInfo&) {}
 
-int RunSilentInstallation(const BrandInfo&, const DistributionParameters&, const InstallOptions&) {
+int RunSilentInstallation(const BrandPackageInfo&, const DistributionParameters&, const InstallOptions&) {
   return kExitNothingRan;
 }
 
-int RunMainWindow(const BrandInfo&, const DistributionParameters&, int* installer_result) {
+int RunMainWindow(const BrandPackageInfo&, const DistributionParameters&, int* installer_result) {
   *installer_result = kExitNothingRan;
   return 1;
 }
 
-void ShowDiskSpaceNotice(const BrandInfo&) {}
+void ShowDiskSpaceNotice(const BrandPackageInfo&) {}
 
 }  // namespace unbuilt
 }  // namespace lite_installer

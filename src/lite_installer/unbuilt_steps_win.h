@@ -8,6 +8,9 @@
 #include <string>
 
 namespace lite_installer {
+
+class BrandPackageInfo;
+
 namespace unbuilt {
 
 // A result outside the secure-environment verdicts: start-up goes on without a word.
@@ -38,15 +41,10 @@ class GraphicsRuntime {
 struct DistributionParameters {};
 DistributionParameters LoadDistributionParameters();
 
-// The brand configuration: built-in defaults only (English, statistics on).
-struct BrandInfo {
-  uint16_t language_id = 0x0409;
-  bool send_statistics = true;
-};
-BrandInfo LoadBrandInfo(const std::wstring& temp_dir, const std::wstring& brand_name,
-                        const DistributionParameters& distribution);
+// The distribution parameters' interface language ("lang"): none yet.
+std::string DistributionLanguage(const DistributionParameters& distribution);
 void SetRunAnnotations(CrashReporter* crash_reporter, const DistributionParameters& distribution,
-                       const BrandInfo& brand);
+                       const BrandPackageInfo& brand);
 
 struct InstallOptions {
   bool make_browser_default = false;
@@ -54,11 +52,11 @@ struct InstallOptions {
   bool install_kvpin = true;
 };
 // No installation pipeline yet: nothing runs, and the result says so.
-int RunSilentInstallation(const BrandInfo& brand, const DistributionParameters& distribution,
+int RunSilentInstallation(const BrandPackageInfo& brand, const DistributionParameters& distribution,
                           const InstallOptions& options);
 // No window yet: the "window" ends at once as if finished, with nothing installed.
-int RunMainWindow(const BrandInfo& brand, const DistributionParameters& distribution, int* installer_result);
-void ShowDiskSpaceNotice(const BrandInfo& brand);
+int RunMainWindow(const BrandPackageInfo& brand, const DistributionParameters& distribution, int* installer_result);
+void ShowDiskSpaceNotice(const BrandPackageInfo& brand);
 
 }  // namespace unbuilt
 }  // namespace lite_installer

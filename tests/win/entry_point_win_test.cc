@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +17,16 @@ std::wstring InstallerPath() { return test::SelfDirectory() + L"lite_installer.e
 
 struct InstallerRun {
   DWORD exit_code = STILL_ACTIVE;
+  // Only the entry point's own INFO lines.
+  std::vector<std::string> EntryPointMessages() const {
+    std::vector<std::string> own;
+    for (const std::string& message : messages) {
+      if (message.rfind("INFO ", 0) != 0 && message.rfind("ERROR ", 0) != 0 && message.rfind("WARNING ", 0) != 0) {
+        own.push_back(message);
+      }
+    }
+    return own;
+  }
   // Each statement of the log: the bare message for the entry point's INFO lines, else
   // "<SEVERITY> <function>: <message>". Error texts keep their line breaks.
   std::vector<std::string> messages;
@@ -55,10 +67,15 @@ std::vector<std::string> LogMessages(const std::string& log) {
 }
 
 // Runs the installer with its temporary directory (and so its log) in a fresh directory.
-InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& arguments) {
+// |environment| adds NAME=value entries (Wine takes the user's region and interface language from
+// LC_ALL).
+InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& arguments,
+                          std::vector<std::wstring> environment = {}) {
   std::wstring dir = temp.path();
   dir.pop_back();
-  base::ScopedHandle process = test::StartProcess(InstallerPath(), arguments, {L"TMP=" + dir, L"TEMP=" + dir});
+  environment.push_back(L"TMP=" + dir);
+  environment.push_back(L"TEMP=" + dir);
+  base::ScopedHandle process = test::StartProcess(InstallerPath(), arguments, environment);
   InstallerRun run;
   if (!process.IsValid()) {
     ADD_FAILURE() << "can't start the installer";
@@ -91,13 +108,14 @@ TEST(EntryPoint, RolesFollowTheStartUpOrder) {
     test::ScopedTempDir temp;
     const InstallerRun run = RunInstaller(temp, c.arguments);
     EXPECT_EQ(run.exit_code, c.exit_code);
-    ASSERT_EQ(run.messages.size(), c.expected.size());
+    const std::vector<std::string> own = run.EntryPointMessages();
+    ASSERT_EQ(own.size(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i) {
       const std::string& want = c.expected[i];
       if (want[0] == '~') {
-        EXPECT_EQ(run.messages[i].rfind(want.substr(1), 0), 0u) << run.messages[i];
+        EXPECT_EQ(own[i].rfind(want.substr(1), 0), 0u) << own[i];
       } else {
-        EXPECT_EQ(run.messages[i], want);
+        EXPECT_EQ(own[i], want);
       }
     }
   }
@@ -156,7 +174,130 @@ TEST(EntryPoint, SuccessiveRunsAppendToTheSameLog) {
   test::ScopedTempDir temp;
   RunInstaller(temp, L"--silent");
   const InstallerRun second = RunInstaller(temp, L"--silent");
-  EXPECT_EQ(second.messages.size(), 12u);
+  EXPECT_EQ(second.EntryPointMessages().size(), 12u);
+}
+
+// The messages from |first| up to |last| (the first lines starting so), inclusive.
+std::vector<std::string> Excerpt(const std::vector<std::string>& messages, const std::string& first,
+                                 const std::string& last) {
+  std::vector<std::string> excerpt;
+  bool inside = false;
+  for (const std::string& message : messages) {
+    if (!inside && message.rfind(first, 0) == 0) inside = true;
+    if (inside) excerpt.push_back(message);
+    if (inside && message.rfind(last, 0) == 0) break;
+  }
+  return excerpt;
+}
+
+std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
+
+// The packages of the installer's resources reach the temporary directory unchanged, and the brand
+// info of the run is logged after the defaults were filled.
+TEST(EntryPoint, BrandPackagesAreExtractedAndLogged) {
+  test::ScopedTempDir temp;
+  const InstallerRun run = RunInstaller(temp, L"--silent");
+  EXPECT_EQ(run.exit_code, 400u);
+  const std::string dir = Narrow(temp.path());
+  const std::string brand = "INFO BrandPackageInfo::";
+  HMODULE image = ::LoadLibraryExW(InstallerPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(image, nullptr);
+  auto resource = [image](const wchar_t* name) {
+    HRSRC found = ::FindResourceW(image, name, L"BIN");
+    return found ? std::string(static_cast<const char*>(::LockResource(::LoadResource(image, found))),
+                               ::SizeofResource(image, found))
+                 : std::string();
+  };
+  const std::string partner = resource(MAKEINTRESOURCEW(320));
+  const std::string default_brand = resource(MAKEINTRESOURCEW(319));
+  ::FreeLibrary(image);
+  ASSERT_FALSE(partner.empty());
+  ASSERT_FALSE(default_brand.empty());
+  EXPECT_EQ(test::ReadFileBytes(temp.path() + L"PartnerFile"), partner);
+  EXPECT_EQ(test::ReadFileBytes(temp.path() + L"BrandFile"), default_brand);
+
+  // The previous run's values go first; this prefix has none.
+  const std::vector<std::string> start =
+      Excerpt(run.messages, brand + "Clear: Reset brand info.", brand + "GetInfo: Brand package path: ");
+  ASSERT_EQ(start.size(), 5u);
+  EXPECT_EQ(start[1],
+            "INFO installer::RemoveValueFromRegistry: No value to remove: "
+            "HKEY_CURRENT_USER\\Software\\Korvel\\KorvelBrowser\\brand");
+  EXPECT_NE(std::find(run.messages.begin(), run.messages.end(), brand + "GetInfo: Brand package path: " + dir + "BrandFile"),
+            run.messages.end());
+  EXPECT_NE(std::find(run.messages.begin(), run.messages.end(),
+                      brand + "GetInfoFromResources: Extract Partner package: " + dir + "PartnerFile [" +
+                          std::to_string(partner.size()) + "B]"),
+            run.messages.end());
+  EXPECT_NE(std::find(run.messages.begin(), run.messages.end(), brand + "GetInfoFromResources: Fetching default package"),
+            run.messages.end());
+
+  // The final brand info: the default brand with the example partner's values.
+  const std::vector<std::string> final_info =
+      Excerpt(std::vector<std::string>(run.messages.end() - 19, run.messages.end()), brand + "LogBrandInfo: Brand id: ",
+              brand + "LogBrandInfo: Test ids: ");
+  ASSERT_EQ(final_info.size(), 18u);
+  EXPECT_EQ(final_info[0], brand + "LogBrandInfo: Brand id: korvel");
+  EXPECT_EQ(final_info[1], brand + "LogBrandInfo: Brand name: korvel");
+  EXPECT_EQ(final_info[2].rfind(brand + "LogBrandInfo: Setup url: http://127.0.0.1:", 0), 0u) << final_info[2];
+  EXPECT_EQ(final_info[8], brand + "LogBrandInfo: Default language: en");
+  EXPECT_EQ(final_info[17], brand + "LogBrandInfo: Test ids: 123, 45/2");
+  EXPECT_EQ(run.messages.back(), "Installer exit with code: 400");
+}
+
+TEST(EntryPoint, BrandNameSwitchSelectsThePackage) {
+  struct Case {
+    const wchar_t* arguments;
+    std::vector<const char*> wanted;  // in this order, among the run's lines
+  } cases[] = {
+      {L"--silent --brand-name=ua_ru",
+       {"GetInfoFromResources: Fetching defined ua_ru package", "LogBrandInfo: Brand name: ua_ru",
+        "LogBrandInfo: Default language: ru"}},
+      {L"--silent --BRAND-NAME=nosuch",
+       {"GetInfoFromResources: Fetching defined nosuch package", "GetInfoFromResources: Fetching default package",
+        "LogBrandInfo: Brand name: korvel"}},
+  };
+  for (const Case& c : cases) {
+    test::ScopedTempDir temp;
+    const InstallerRun run = RunInstaller(temp, c.arguments);
+    auto position = run.messages.begin();
+    for (const char* wanted : c.wanted) {
+      position = std::find(position, run.messages.end(), std::string("INFO BrandPackageInfo::") + wanted);
+      EXPECT_NE(position, run.messages.end()) << wanted;
+    }
+  }
+}
+
+// Wine derives both the region and the interface language from LC_ALL, so the combinations here are
+// those a locale name gives; the host tests walk the whole table.
+TEST(EntryPoint, AutomaticBrandFollowsRegionAndLanguage) {
+  struct Case {
+    const wchar_t* locale;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {L"LC_ALL=uk_UA.UTF-8",
+       {"AutodetectBrandName: User region: UA", "AutodetectBrandName: User locale: uk",
+        "AutodetectBrandName: Detected brand-name: ua_uk", "GetInfoFromResources: Fetching autodetected UA_UK package"}},
+      {L"LC_ALL=tr_TR.UTF-8",
+       {"AutodetectBrandName: User region: TR", "AutodetectBrandName: User locale: tr",
+        "AutodetectBrandName: Detected brand-name: tb", "GetInfoFromResources: Fetching autodetected TB package"}},
+      {L"LC_ALL=en_DE.UTF-8",
+       {"AutodetectBrandName: User region: DE", "AutodetectBrandName: User locale: en",
+        "AutodetectBrandName: Didn't found brand-name. Use default: korvel",
+        "GetInfoFromResources: Fetching autodetected KORVEL package"}},
+  };
+  for (const Case& c : cases) {
+    test::ScopedTempDir temp;
+    const InstallerRun run = RunInstaller(temp, L"--silent --brand-name=auto", {c.locale});
+    std::vector<std::string> brand_lines;
+    for (const std::string& message : run.messages) {
+      for (const char* step : {"INFO BrandPackageInfo::AutodetectBrandName: ",
+                               "INFO BrandPackageInfo::GetInfoFromResources: Fetching"}) {
+        if (message.rfind(step, 0) == 0) brand_lines.push_back(message.substr(std::strlen("INFO BrandPackageInfo::")));
+      }
+    }
+    EXPECT_EQ(brand_lines, c.lines) << Narrow(c.locale);
+  }
 }
 
 TEST(LiteInstallerExecutable, CarriesVersionManifestAndIcon) {
