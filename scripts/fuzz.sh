@@ -11,8 +11,11 @@ status=0
 for fuzzer in build/fuzz/bin/*_fuzzer; do
   name=$(basename "$fuzzer")
   mkdir -p "$corpus_root/$name"
+  # New inputs go to the first (writable) directory; committed seeds, when present, are only read.
+  corpora=("$corpus_root/$name")
+  if [ -d "tests/fuzz/corpus/$name" ]; then corpora+=("$PWD/tests/fuzz/corpus/$name"); fi
   echo "[fuzz] $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus_root/$name" >"build/fuzz/$name.log" 2>&1; then
+  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${corpora[@]}" >"build/fuzz/$name.log" 2>&1; then
     echo "[fuzz] $name FAILED; see build/fuzz/$name.log"
     tail -n 30 "build/fuzz/$name.log"
     status=1
