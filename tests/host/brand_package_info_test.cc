@@ -37,7 +37,9 @@ TEST(TestId, ParsesAndFormatsTheTextForms) {
   for (const Case& c : cases) {
     const std::optional<TestId> parsed = TestId::Parse(c.text);
     ASSERT_EQ(parsed.has_value(), c.valid) << c.text;
-    if (c.valid) EXPECT_EQ(*parsed, c.id) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(*parsed, c.id) << c.text;
+    }
   }
   EXPECT_EQ(FormatTestIds({{"123", ""}, {"45", "2"}}, ", "), "123, 45/2");
   EXPECT_EQ(FormatTestIds({}, ";"), "");
