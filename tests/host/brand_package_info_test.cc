@@ -29,9 +29,15 @@ TEST(TestId, ParsesAndFormatsTheTextForms) {
     bool valid;
     TestId id;
   } cases[] = {
-      {"123/-1", true, {"123", ""}}, {"45/2", true, {"45", "2"}}, {" 5 / 6 ", true, {"5", "6"}},
-      {"/77//", true, {"77", ""}},   {"9", true, {"9", ""}},      {"7/8/9", false, {}},
-      {"", false, {}},               {" / ", false, {}},          {"a/-1/", true, {"a", ""}},
+      {"123/-1", true, {"123", ""}},
+      {"45/2", true, {"45", "2"}},
+      {" 5 / 6 ", true, {"5", "6"}},
+      {"/77//", true, {"77", ""}},
+      {"9", true, {"9", ""}},
+      {"7/8/9", false, {}},
+      {"", false, {}},
+      {" / ", false, {}},
+      {"a/-1/", true, {"a", ""}},
       {"a/-12", true, {"a", "-12"}},
   };
   for (const Case& c : cases) {
@@ -60,8 +66,8 @@ TEST(BrandAutodetection, RegionAndLocaleTable) {
     const char* locale;
     const char* brand;
   } cases[] = {
-      {"RU", "uk", "ua_uk"}, {"RU", "en", "korvel"}, {"UA", "ru", "ua_ru"}, {"UA", "en", "ua_uk"},
-      {"TR", "ru", "tb"},    {"DE", "ru", "korvel"}, {"DE", "uk", "ua_uk"}, {"", "tr", "tb"},
+      {"RU", "uk", "ua_uk"},  {"RU", "en", "korvel"}, {"UA", "ru", "ua_ru"}, {"UA", "en", "ua_uk"},
+      {"TR", "ru", "tb"},     {"DE", "ru", "korvel"}, {"DE", "uk", "ua_uk"}, {"", "tr", "tb"},
       {"ru", "UK", "korvel"}, {"DE", "en", "korvel"},
   };
   for (const Case& c : cases) {
@@ -142,8 +148,9 @@ TEST_F(BrandInfoTest, PathsFallBackToTheTopLevelAndTypesMustMatch) {
 
 TEST_F(BrandInfoTest, BrokenConfigurationsChangeNothing) {
   const char* broken[] = {"[1, 2]", "\"text\"", "{\"brand_id\": \"x\",}", "", "{\"brand_id\": \"x\" /* open"};
-  const char* expected[] = {"Incorrect format of json - ", "Incorrect format of json - ", "Failed to load json : Line: 1,",
-                            "Failed to load json : Line: 1,", "Failed to load json : Line: 1,"};
+  const char* expected[] = {"Incorrect format of json - ", "Incorrect format of json - ",
+                            "Failed to load json : Line: 1,", "Failed to load json : Line: 1,",
+                            "Failed to load json : Line: 1,"};
   for (size_t i = 0; i < std::size(broken); ++i) {
     test::ScopedLogCapture capture;
     info_.ApplyBrandInfo(broken[i]);
@@ -205,7 +212,8 @@ TEST_F(BrandInfoTest, QueryParametersSkipEmptyValues) {
   EXPECT_EQ(info_.AddQueryParams("https://api/seed", "UID-1"),
             "https://api/seed?brand=korvel&uid=UID-1&version=25.2.5.956");
   info_.ApplyBrandInfo(R"({"partner_id": "p"})");
-  EXPECT_EQ(info_.AddQueryParams("https://api/seed?x=1", ""), "https://api/seed?x=1&brand=korvel&partner=p&version=25.2.5.956");
+  EXPECT_EQ(info_.AddQueryParams("https://api/seed?x=1", ""),
+            "https://api/seed?x=1&brand=korvel&partner=p&version=25.2.5.956");
 }
 
 TEST_F(BrandInfoTest, ClearKeepsTheDirectoryAndForgetsTheRest) {

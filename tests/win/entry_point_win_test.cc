@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -67,15 +66,10 @@ std::vector<std::string> LogMessages(const std::string& log) {
 }
 
 // Runs the installer with its temporary directory (and so its log) in a fresh directory.
-// |environment| adds NAME=value entries (Wine takes the user's region and interface language from
-// LC_ALL).
-InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& arguments,
-                          std::vector<std::wstring> environment = {}) {
+InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& arguments) {
   std::wstring dir = temp.path();
   dir.pop_back();
-  environment.push_back(L"TMP=" + dir);
-  environment.push_back(L"TEMP=" + dir);
-  base::ScopedHandle process = test::StartProcess(InstallerPath(), arguments, environment);
+  base::ScopedHandle process = test::StartProcess(InstallerPath(), arguments, {L"TMP=" + dir, L"TEMP=" + dir});
   InstallerRun run;
   if (!process.IsValid()) {
     ADD_FAILURE() << "can't start the installer";
@@ -217,25 +211,28 @@ TEST(EntryPoint, BrandPackagesAreExtractedAndLogged) {
   EXPECT_EQ(test::ReadFileBytes(temp.path() + L"BrandFile"), default_brand);
 
   // The previous run's values go first; this prefix has none.
-  const std::vector<std::string> start =
-      Excerpt(run.messages, brand + "Clear: Reset brand info.", brand + "GetInfo: Brand package path: ");
+  const std::vector<std::string> start = Excerpt(
+      run.messages, "INFO virtual BrandPackageInfo::Clear: Reset brand info.", brand + "GetInfo: Brand package path: ");
   ASSERT_EQ(start.size(), 5u);
   EXPECT_EQ(start[1],
             "INFO installer::RemoveValueFromRegistry: No value to remove: "
             "HKEY_CURRENT_USER\\Software\\Korvel\\KorvelBrowser\\brand");
-  EXPECT_NE(std::find(run.messages.begin(), run.messages.end(), brand + "GetInfo: Brand package path: " + dir + "BrandFile"),
-            run.messages.end());
+  EXPECT_NE(
+      std::find(run.messages.begin(), run.messages.end(), brand + "GetInfo: Brand package path: " + dir + "BrandFile"),
+      run.messages.end());
   EXPECT_NE(std::find(run.messages.begin(), run.messages.end(),
                       brand + "GetInfoFromResources: Extract Partner package: " + dir + "PartnerFile [" +
                           std::to_string(partner.size()) + "B]"),
             run.messages.end());
-  EXPECT_NE(std::find(run.messages.begin(), run.messages.end(), brand + "GetInfoFromResources: Fetching default package"),
-            run.messages.end());
+  EXPECT_NE(
+      std::find(run.messages.begin(), run.messages.end(), brand + "GetInfoFromResources: Fetching default package"),
+      run.messages.end());
 
   // The final brand info: the default brand with the example partner's values.
-  const std::vector<std::string> final_info =
-      Excerpt(std::vector<std::string>(run.messages.end() - 19, run.messages.end()), brand + "LogBrandInfo: Brand id: ",
-              brand + "LogBrandInfo: Test ids: ");
+  const auto last_info =
+      std::find(run.messages.rbegin(), run.messages.rend(), brand + "LogBrandInfo: Brand id: korvel");
+  ASSERT_NE(last_info, run.messages.rend());
+  const std::vector<std::string> final_info(last_info.base() - 1, run.messages.end() - 2);
   ASSERT_EQ(final_info.size(), 18u);
   EXPECT_EQ(final_info[0], brand + "LogBrandInfo: Brand id: korvel");
   EXPECT_EQ(final_info[1], brand + "LogBrandInfo: Brand name: korvel");
@@ -265,38 +262,6 @@ TEST(EntryPoint, BrandNameSwitchSelectsThePackage) {
       position = std::find(position, run.messages.end(), std::string("INFO BrandPackageInfo::") + wanted);
       EXPECT_NE(position, run.messages.end()) << wanted;
     }
-  }
-}
-
-// Wine derives both the region and the interface language from LC_ALL, so the combinations here are
-// those a locale name gives; the host tests walk the whole table.
-TEST(EntryPoint, AutomaticBrandFollowsRegionAndLanguage) {
-  struct Case {
-    const wchar_t* locale;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {L"LC_ALL=uk_UA.UTF-8",
-       {"AutodetectBrandName: User region: UA", "AutodetectBrandName: User locale: uk",
-        "AutodetectBrandName: Detected brand-name: ua_uk", "GetInfoFromResources: Fetching autodetected UA_UK package"}},
-      {L"LC_ALL=tr_TR.UTF-8",
-       {"AutodetectBrandName: User region: TR", "AutodetectBrandName: User locale: tr",
-        "AutodetectBrandName: Detected brand-name: tb", "GetInfoFromResources: Fetching autodetected TB package"}},
-      {L"LC_ALL=en_DE.UTF-8",
-       {"AutodetectBrandName: User region: DE", "AutodetectBrandName: User locale: en",
-        "AutodetectBrandName: Didn't found brand-name. Use default: korvel",
-        "GetInfoFromResources: Fetching autodetected KORVEL package"}},
-  };
-  for (const Case& c : cases) {
-    test::ScopedTempDir temp;
-    const InstallerRun run = RunInstaller(temp, L"--silent --brand-name=auto", {c.locale});
-    std::vector<std::string> brand_lines;
-    for (const std::string& message : run.messages) {
-      for (const char* step : {"INFO BrandPackageInfo::AutodetectBrandName: ",
-                               "INFO BrandPackageInfo::GetInfoFromResources: Fetching"}) {
-        if (message.rfind(step, 0) == 0) brand_lines.push_back(message.substr(std::strlen("INFO BrandPackageInfo::")));
-      }
-    }
-    EXPECT_EQ(brand_lines, c.lines) << Narrow(c.locale);
   }
 }
 

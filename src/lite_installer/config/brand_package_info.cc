@@ -66,11 +66,27 @@ BrandPackageInfo::~BrandPackageInfo() = default;
 
 void BrandPackageInfo::Clear() {
   LOG(INFO) << "Reset brand info.";
-  for (std::string* field :
-       {&setup_url_, &setup_url_version_, &setup_url64_, &setup_url_version64_, &setup_url32_, &setup_url_win7_,
-        &brand_id_, &brand_name_, &interface_language_, &license_url_, &privacy_policy_url_, &partner_id_,
-        &install_scenarios_url_, &slide_url_, &slide_url_if_tagged_, &variations_url_, &abt_url_, &webntp_url_,
-        &preloaded_wallpapers_url_, &win7_browser_url_, &kvpin_trial_state_}) {
+  for (std::string* field : {&setup_url_,
+                             &setup_url_version_,
+                             &setup_url64_,
+                             &setup_url_version64_,
+                             &setup_url32_,
+                             &setup_url_win7_,
+                             &brand_id_,
+                             &brand_name_,
+                             &interface_language_,
+                             &license_url_,
+                             &privacy_policy_url_,
+                             &partner_id_,
+                             &install_scenarios_url_,
+                             &slide_url_,
+                             &slide_url_if_tagged_,
+                             &variations_url_,
+                             &abt_url_,
+                             &webntp_url_,
+                             &preloaded_wallpapers_url_,
+                             &win7_browser_url_,
+                             &kvpin_trial_state_}) {
     field->clear();
   }
   brand_package_path_.clear();
@@ -151,7 +167,8 @@ void BrandPackageInfo::ApplyFeatureOverrides(const base::JsonValue& root) {
     const char* log_text;
     bool* field;
   } const overrides[] = {
-      {"overridden_features.InstallerNewIdentity2024", "overridden_features.InstallerNewIdentity2024.params.firstScreenOff",
+      {"overridden_features.InstallerNewIdentity2024",
+       "overridden_features.InstallerNewIdentity2024.params.firstScreenOff",
        "InstallerNewIdentity2024: firstScreenOff = ", &first_screen_off_},
       {"overridden_features.InstallerDarkTheme2024", "overridden_features.InstallerDarkTheme2024.enabled",
        "InstallerDarkTheme2024: enabled = ", &dark_theme_},
@@ -185,12 +202,14 @@ void BrandPackageInfo::FillDefaults(const std::string& user_language) {
   if (brand_name_.empty()) brand_name_ = brand_id_;
   // The partner id has no default: no partner.
   if (install_scenarios_url_.empty()) install_scenarios_url_ = cdn + endpoints::kInstallScenariosPath;
-  if (setup_url_.empty()) setup_url_ = cdn + endpoints::kSetupArchivePathPrefix + brand_id_ + endpoints::kSetupArchiveName;
+  if (setup_url_.empty())
+    setup_url_ = cdn + endpoints::kSetupArchivePathPrefix + brand_id_ + endpoints::kSetupArchiveName;
   if (license_url_.empty()) license_url_ = legal + endpoints::kLicensePath;
   if (privacy_policy_url_.empty()) privacy_policy_url_ = legal + endpoints::kPrivacyPolicyPath;
   if (interface_language_.empty()) interface_language_ = user_language;
   language_id_ = LanguageCodeToLangId(interface_language_);
-  if (variations_url_.empty()) variations_url_ = std::string(endpoints::kBrowserApiHost) + endpoints::kVariationsSeedPath;
+  if (variations_url_.empty())
+    variations_url_ = std::string(endpoints::kBrowserApiHost) + endpoints::kVariationsSeedPath;
   if (abt_url_.empty()) abt_url_ = std::string(endpoints::kStatisticsHost) + endpoints::kAbtPath;
   if (webntp_url_.empty()) webntp_url_ = endpoints::kWebNewTabPage;
   if (win7_browser_url_.empty()) {

@@ -122,7 +122,9 @@ std::string BrandPackageInfo::AutodetectBrandName() {
   return AutodetectBrandName(UserRegion(), GetUserInterfaceLanguageCode());
 }
 
-std::string BrandPackageInfo::GetVariationsUrl() const { return AddQueryParams(variations_url_, zovuzerivo::GetUserId()); }
+std::string BrandPackageInfo::GetVariationsUrl() const {
+  return AddQueryParams(variations_url_, zovuzerivo::GetUserId());
+}
 
 std::string BrandPackageInfo::GetAbtUrl() const { return AddQueryParams(abt_url_, zovuzerivo::GetUserId()); }
 
