@@ -19,7 +19,7 @@ done
 
 failed=()
 step "fuzz targets (short runs)"
-scripts/fuzz.sh "${KORVEL_FUZZ_SECONDS:-10}" || failed+=("fuzz")
+scripts/fuzz.sh "${KORVEL_FUZZ_SECONDS:-15}" || failed+=("fuzz")
 
 step "Wine prefix"
 prefix="$PWD/build/win64/wineprefix"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/cab_fixtures.h"
 #include "gtest_support/log_capture.h"
 #include "lite_installer/config/endpoints.h"
 #include "lite_installer/config/language.h"
@@ -205,6 +206,22 @@ TEST_F(BrandInfoTest, DefaultsFillWhatIsEmptyAndAreLogged) {
   EXPECT_EQ(info_.brand_id(), "korvel");
   EXPECT_EQ(info_.brand_name(), "korvel");
   EXPECT_TRUE(info_.IsDefaultBrand());
+}
+
+// A package that cannot be read, or lacks the configuration asked for, changes nothing and says
+// nothing; the defaults fill in later.
+TEST_F(BrandInfoTest, UnreadablePackagesAreSilent) {
+  test::ScopedLogCapture capture;
+  info_.ApplyPackageConfig(test::CabFixture("truncated.cab"), "partner_config");
+  info_.ApplyPackageConfig(test::CabFixture("spanned_next.cab"), "partner_config");
+  info_.ApplyPackageConfig(test::CabFixture("package.cab"), "brand_config");
+  info_.ApplyPackageConfig("not a cabinet", "brand_config");
+  info_.ApplyPackageConfig("", "brand_config");
+  EXPECT_TRUE(capture.lines().empty());
+  // A configuration found is applied and the result logged.
+  info_.ApplyPackageConfig(test::CabFixture("package.cab"), "partner_config");
+  EXPECT_EQ(capture.lines().size(), 18u);
+  EXPECT_EQ(info_.brand_id(), "");
 }
 
 TEST_F(BrandInfoTest, QueryParametersSkipEmptyValues) {

@@ -8,7 +8,6 @@
 #include "base/utf_string.h"
 #include "installer/util/registry_util_win.h"
 #include "lite_installer/config/brand_package_info.h"
-#include "lite_installer/config/brand_package_info_win.h"
 #include "lite_installer/config/language.h"
 #include "lite_installer/contract.h"
 #include "zovuzerivo/user_id.h"
@@ -25,11 +24,9 @@ constexpr wchar_t kAutodetectBrandName[] = L"auto";
 constexpr char kBrandConfigFileName[] = "brand_config";
 constexpr char kPartnerConfigFileName[] = "partner_config";
 
-HMODULE g_resource_module = nullptr;
-
 // A resource of type "BIN" as bytes; empty when it is missing.
 std::string ReadPackageResource(const wchar_t* name) {
-  HMODULE module = g_resource_module ? g_resource_module : ::GetModuleHandleW(nullptr);
+  HMODULE module = ::GetModuleHandleW(nullptr);
   HRSRC resource = ::FindResourceW(module, name, kPackageResourceType);
   if (!resource) return std::string();
   HGLOBAL loaded = ::LoadResource(module, resource);
@@ -55,8 +52,6 @@ std::string UserRegion() {
 }
 
 }  // namespace
-
-void SetBrandResourceModuleForTesting(HMODULE module) { g_resource_module = module; }
 
 void BrandPackageInfo::GetInfo(const std::wstring& brand_name) {
   Clear();
