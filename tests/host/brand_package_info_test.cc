@@ -7,6 +7,7 @@
 
 #include "../common/cab_fixtures.h"
 #include "gtest_support/log_capture.h"
+#include "lite_installer/config/download_page.h"
 #include "lite_installer/config/endpoints.h"
 #include "lite_installer/config/language.h"
 #include "lite_installer/config/test_id.h"
@@ -247,6 +248,28 @@ TEST_F(BrandInfoTest, ClearKeepsTheDirectoryAndForgetsTheRest) {
   EXPECT_FALSE(info_.dark_theme());
   EXPECT_TRUE(info_.test_ids().empty());
   EXPECT_EQ(info_.temp_dir(), L"C:\\temp\\");
+}
+
+TEST_F(BrandInfoTest, DownloadPageLicenceAndSlideAddresses) {
+  const std::string site = endpoints::kBrowserSiteWithoutTld;
+  info_.ApplyBrandInfo(
+      R"({"brand_id": "tb", "license_url": "https://legal/eula?x=1", "languages": {"interface": "tr"}})");
+  EXPECT_EQ(GetDownloadPageUrl(info_, {{"banerid", "123"}, {"clid", "5"}}),
+            site + "com.tr/download?banerid=123&full=1&code=lite_install_failed");
+  EXPECT_EQ(GetDownloadPageUrl(info_, {{"lang", "tr"}, {"grida", "g"}, {"kvpartner_id", "k"}, {"zzz", "z"}}),
+            site + "com.tr/download?grida=g&kvpartner_id=k&lang=tr&full=1&code=lite_install_failed");
+  EXPECT_EQ(GetLicenseUrlWithLanguage(info_), L"https://legal/eula?x=1?lang=tr");
+  EXPECT_EQ(GetSlideUrl(info_, "new/"), std::string(endpoints::kDownloadCdn) + "/browser/installer/new/tr/");
+  info_.ApplyBrandInfo(R"({"install": {"slide_url": "https://cdn/slides/"}})");
+  EXPECT_EQ(GetSlideUrl(info_, "new/"), "https://cdn/slides/");
+
+  struct Case {
+    const char* brand_id;
+    const char* suffix;
+  } cases[] = {{"ua_uk", "ru"}, {"ua-uk", "ua"},  {"ua-ru", "ua"}, {"ua", "ua"}, {"by", "by"},
+               {"int", "com"},  {"korvel", "ru"}, {"TB", "ru"},    {"", "ru"}};
+  for (const Case& c : cases) EXPECT_EQ(DownloadPageDomainSuffix(c.brand_id), c.suffix) << c.brand_id;
+  EXPECT_EQ(GetDownloadPageUrl(BrandPackageInfo(L""), {}), site + "ru/download?full=1&code=lite_install_failed");
 }
 
 }  // namespace
