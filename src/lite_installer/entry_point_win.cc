@@ -10,6 +10,7 @@
 #include "installer/util/disk_space.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
+#include "lite_installer/config/distrib_info_params.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/master_installer_id.h"
 #include "lite_installer/secure_environment_result.h"
@@ -72,11 +73,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   const std::wstring brand_name = command_line.GetSwitchValue(switches::kBrandName);
   LOG(INFO) << "Temporary path is: " << temp_dir;
 
-  const unbuilt::DistributionParameters distribution = unbuilt::LoadDistributionParameters();
+  DistribInfoParams distribution;
+  distribution.Init(command_line, temp_dir);
   BrandPackageInfo brand(temp_dir);
   brand.GetInfo(brand_name);
-  const std::string distribution_language = unbuilt::DistributionLanguage(distribution);
-  if (!distribution_language.empty()) brand.set_interface_language(distribution_language);
+  std::string language;
+  if (distribution.GetParam(kLanguageParam, &language)) brand.set_interface_language(language);
   brand.FillDefaults();
   unbuilt::SetRunAnnotations(&crash_reporter, distribution, brand);
 

@@ -16,17 +16,13 @@ void CrashReporter::SetAnnotation(const std::string&, const std::string&) {}
 
 int ExecuteAsAdmin() { return kExitElevatedFailure; }
 
-DistributionParameters LoadDistributionParameters() { return {}; }
+void SetRunAnnotations(CrashReporter*, const DistribInfoParams&, const BrandPackageInfo&) {}
 
-std::string DistributionLanguage(const DistributionParameters&) { return std::string(); }
-
-void SetRunAnnotations(CrashReporter*, const DistributionParameters&, const BrandPackageInfo&) {}
-
-int RunSilentInstallation(const BrandPackageInfo&, const DistributionParameters&, const InstallOptions&) {
+int RunSilentInstallation(const BrandPackageInfo&, const DistribInfoParams&, const InstallOptions&) {
   return kExitNothingRan;
 }
 
-int RunMainWindow(const BrandPackageInfo&, const DistributionParameters&, int* installer_result) {
+int RunMainWindow(const BrandPackageInfo&, const DistribInfoParams&, int* installer_result) {
   *installer_result = kExitNothingRan;
   return 1;
 }

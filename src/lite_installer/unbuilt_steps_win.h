@@ -10,6 +10,7 @@
 namespace lite_installer {
 
 class BrandPackageInfo;
+class DistribInfoParams;
 
 namespace unbuilt {
 
@@ -37,13 +38,7 @@ class GraphicsRuntime {
   GraphicsRuntime& operator=(const GraphicsRuntime&) = delete;
 };
 
-// The distribution parameters: none are read yet.
-struct DistributionParameters {};
-DistributionParameters LoadDistributionParameters();
-
-// The distribution parameters' interface language ("lang"): none yet.
-std::string DistributionLanguage(const DistributionParameters& distribution);
-void SetRunAnnotations(CrashReporter* crash_reporter, const DistributionParameters& distribution,
+void SetRunAnnotations(CrashReporter* crash_reporter, const DistribInfoParams& distribution,
                        const BrandPackageInfo& brand);
 
 struct InstallOptions {
@@ -52,10 +47,10 @@ struct InstallOptions {
   bool install_kvpin = true;
 };
 // No installation pipeline yet: nothing runs, and the result says so.
-int RunSilentInstallation(const BrandPackageInfo& brand, const DistributionParameters& distribution,
+int RunSilentInstallation(const BrandPackageInfo& brand, const DistribInfoParams& distribution,
                           const InstallOptions& options);
 // No window yet: the "window" ends at once as if finished, with nothing installed.
-int RunMainWindow(const BrandPackageInfo& brand, const DistributionParameters& distribution, int* installer_result);
+int RunMainWindow(const BrandPackageInfo& brand, const DistribInfoParams& distribution, int* installer_result);
 void ShowDiskSpaceNotice(const BrandPackageInfo& brand);
 
 }  // namespace unbuilt

@@ -14,6 +14,9 @@
 
 namespace lite_installer {
 
+// The parameter that replaces the interface language of the brand configuration.
+inline constexpr char kLanguageParam[] = "lang";
+
 class BrandPackageInfo;
 class CommandLine;
 
