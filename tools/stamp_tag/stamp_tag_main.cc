@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   const bool stamping = options.tag || options.append_tag;
   if (options.print == stamping) return UsageError("give either --print or --tag/--append-tag");
   if (stamping && options.out.empty()) return UsageError("--out is required with --tag and --append-tag");
-  if (!options.print && !stamping) return UsageError("nothing to do");
+  if (options.print && !options.out.empty()) return UsageError("--print writes no file; drop --out");
 
   stamp_tag::Bytes file;
   if (!ReadFile(options.in, &file)) return Fail("cannot read " + options.in);

@@ -31,13 +31,15 @@ Bytes FakeCertificate(uint8_t fill) {
 
 const Bytes kSignerInfos = EncodeDer(0x31, EncodeDer(0x30, Bytes(40, 0x5e)));
 
-// ContentInfo { signedData, [0] { SignedData { 1, {}, { data }, [0] certificates, signerInfos } } }
+// ContentInfo { signedData, [0] { SignedData { 1, {}, { data }, [0] certificates, signerInfos } } },
+// without the certificates when there are none.
 Bytes FakeSignature(const std::vector<Bytes>& certificates) {
   Bytes set;
   for (const Bytes& c : certificates) Append(&set, c);
-  const Bytes signed_data = Concat({EncodeDer(0x02, {0x01}), EncodeDer(0x31, {}),
-                                    EncodeDer(0x30, {0x06, 0x09, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x07, 0x01}),
-                                    EncodeDer(0xa0, set), kSignerInfos});
+  if (!certificates.empty()) set = EncodeDer(0xa0, set);
+  const Bytes signed_data =
+      Concat({EncodeDer(0x02, {0x01}), EncodeDer(0x31, {}),
+              EncodeDer(0x30, {0x06, 0x09, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x07, 0x01}), set, kSignerInfos});
   return EncodeDer(0x30, Concat({{0x06, 0x09, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x07, 0x02},
                                  EncodeDer(0xa0, EncodeDer(0x30, signed_data))}));
 }
@@ -146,11 +148,14 @@ TEST(TagStamperTest, StampsReadsAndReplacesInBothPeFormats) {
   struct Case {
     bool pe32_plus;
     uint32_t checksum;
+    std::vector<Bytes> certificates;
   };
-  for (const Case& c : {Case{false, 0}, Case{true, 0}, Case{false, 0x1234}, Case{true, 0xabcdef}}) {
-    SCOPED_TRACE(testing::Message() << "pe32+ " << c.pe32_plus << " checksum " << c.checksum);
-    const Bytes original =
-        FakeSignedPe(c.pe32_plus, c.checksum, FakeSignature({FakeCertificate(1), FakeCertificate(2)}));
+  const std::vector<Bytes> two = {FakeCertificate(1), FakeCertificate(2)};
+  for (const Case& c : {Case{false, 0, two}, Case{true, 0, two}, Case{false, 0x1234, two}, Case{true, 0xabcdef, two},
+                        Case{false, 0, {}}}) {
+    SCOPED_TRACE(testing::Message() << "pe32+ " << c.pe32_plus << " checksum " << c.checksum << " certificates "
+                                    << c.certificates.size());
+    const Bytes original = FakeSignedPe(c.pe32_plus, c.checksum, FakeSignature(c.certificates));
     EXPECT_EQ("", CertificateTag(original));
 
     Bytes once, twice;
@@ -158,16 +163,14 @@ TEST(TagStamperTest, StampsReadsAndReplacesInBothPeFormats) {
     ASSERT_TRUE(StampCertificateTag(original, "lang=ru&testids=1/2", &once, &error)) << error;
     ExpectConsistentTable(original, once);
     EXPECT_EQ("lang=ru&testids=1/2", CertificateTag(once));
-    std::vector<Bytes> certificates = Certificates(once);
-    ASSERT_EQ(3u, certificates.size());
-    EXPECT_EQ(FakeCertificate(1), certificates[0]);
-    EXPECT_EQ(FakeCertificate(2), certificates[1]);
-    EXPECT_EQ(BuildTagCertificate("lang=ru&testids=1/2"), certificates[2]);
+    std::vector<Bytes> expected = c.certificates;
+    expected.push_back(BuildTagCertificate("lang=ru&testids=1/2"));
+    EXPECT_EQ(expected, Certificates(once));
 
     ASSERT_TRUE(StampCertificateTag(once, "def=1", &twice, &error)) << error;
     ExpectConsistentTable(original, twice);
     EXPECT_EQ("def=1", CertificateTag(twice));
-    EXPECT_EQ(3u, Certificates(twice).size());
+    EXPECT_EQ(c.certificates.size() + 1, Certificates(twice).size());
   }
 }
 
