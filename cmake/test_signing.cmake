@@ -36,3 +36,14 @@ add_test(NAME stamp_tag_e2e
                  --ca ${KORVEL_TEST_PKI_DIR}/root_ca.pem --signed ${korvel_signed_installer}
                  --unsigned $<TARGET_FILE:lite_installer> --work-dir ${CMAKE_CURRENT_BINARY_DIR}/stamp_tag_e2e)
 set_tests_properties(stamp_tag_e2e PROPERTIES TIMEOUT 120)
+
+# The stamped installer under Wine (x86_64 only: this machine runs no 32-bit code).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  add_test(NAME distribution_tag_e2e
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/distribution_tag_test.py
+                   --wine-run ${CMAKE_SOURCE_DIR}/scripts/wine_run.sh --stamp-tag ${KORVEL_HOST_STAMP_TAG}
+                   --signed ${korvel_signed_installer} --work-dir ${CMAKE_CURRENT_BINARY_DIR}/distribution_tag_e2e)
+  set_tests_properties(distribution_tag_e2e PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix"
+    TIMEOUT 300)
+endif()
