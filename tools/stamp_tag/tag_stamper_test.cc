@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "install_util/tag_extractor.h"
 
 namespace stamp_tag {
 namespace {
@@ -265,6 +266,30 @@ TEST(TagStamperTest, AppendedBlockSitsWhereTheInstallerLooksAndSurvivesRestampin
   // A certificate tag that makes the signature too long for the block's reader is refused.
   EXPECT_FALSE(StampCertificateTag(out, std::string(kMaxTagSize, 'y'), &out, &error));
   EXPECT_NE(std::string::npos, error.find("appended")) << error;
+}
+
+// The installer's own reader (not the tool's) finds exactly what the tool wrote, in both formats.
+TEST(TagStamperTest, TheInstallersReaderFindsWhatTheToolWrote) {
+  for (bool pe32_plus : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "pe32+ " << pe32_plus);
+    const Bytes original = FakeSignedPe(pe32_plus, 0, FakeSignature({FakeCertificate(1), FakeCertificate(2)}));
+    auto installer_reads = [](const Bytes& file) {
+      return install_util::ExtractTagFromFakeCertificate(
+          std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), L"stamped.exe");
+    };
+    Bytes stamped;
+    std::string error;
+    for (const std::string& tag :
+         {std::string("lang=ru&testids=1/2"), std::string("def=1"), std::string(kMaxTagSize, 'x')}) {
+      ASSERT_TRUE(StampCertificateTag(stamped.empty() ? original : stamped, tag, &stamped, &error)) << error;
+      EXPECT_EQ(installer_reads(stamped), tag);
+    }
+    Bytes appended;
+    ASSERT_TRUE(StampAppendedTag(original, "stat=1", &appended, &error)) << error;
+    EXPECT_EQ(install_util::ExtractTagFromAppendedBlock(
+                  std::string_view(reinterpret_cast<const char*>(appended.data()), appended.size())),
+              "stat=1");
+  }
 }
 
 }  // namespace
