@@ -41,8 +41,11 @@ FARPROC WINAPI DelayLoadFailureHandler(unsigned notification, PDelayLoadInfo inf
   if (!IsSilentCommandLine() && UserInterfaceAvailable() && !IsUserInterfaceLibraryName(library)) {
     ::MessageBoxA(nullptr, g_delay_load_failure_text, "Korvel Browser installer", MB_OK);
   }
+  // Like the default helper, the exception carries the load information, so that whoever stops it
+  // can name the library and the function.
+  const ULONG_PTR arguments[1] = {reinterpret_cast<ULONG_PTR>(info)};
   ::RaiseException(notification == dliFailLoadLib ? kDelayLoadModuleNotFound : kDelayLoadProcedureNotFound,
-                   EXCEPTION_NONCONTINUABLE, 0, nullptr);
+                   EXCEPTION_NONCONTINUABLE, 1, arguments);
   return nullptr;
 }
 

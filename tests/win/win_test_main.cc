@@ -22,6 +22,9 @@
 extern "C" void WINAPI KorvelAbsentFunction();
 extern "C" void WINAPI KorvelNoSuchFunction();
 
+int GuardDelayLoadChild(const std::vector<std::wstring>& args);
+int RaiseOutsideGuardChild(const std::vector<std::wstring>& args);
+
 namespace {
 
 constexpr int kChildBadArguments = 2;
@@ -141,6 +144,8 @@ int RunChildRole(const std::wstring& role, const std::vector<std::wstring>& args
   if (role == L"show-window") return ShowWindow(args);
   if (role == L"is-silent") return IsSilent(args);
   if (role == L"delay-missing-library") return CallMissing(args, [] { KorvelAbsentFunction(); });
+  if (role == L"guard-delay-load") return GuardDelayLoadChild(args);
+  if (role == L"raise-outside-guard") return RaiseOutsideGuardChild(args);
   if (role == L"delay-missing-function") return CallMissing(args, [] { KorvelNoSuchFunction(); });
   return kChildBadArguments;
 }
