@@ -1,0 +1,95 @@
+// Fetches one HTTP or HTTPS resource at a time through WinINet into a byte sink. Synchronous: use it
+// on a worker thread. It never retries; callers decide about further attempts.
+#ifndef INSTALLER_UTIL_DOWNLOADER_WIN_H_
+#define INSTALLER_UTIL_DOWNLOADER_WIN_H_
+
+#include <windows.h>
+
+#include <wininet.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "installer/util/byte_sink.h"
+#include "installer/util/download_progress.h"
+
+namespace installer {
+
+// Owns a WinINet handle.
+class ScopedInternetHandle {
+ public:
+  ScopedInternetHandle() = default;
+  ~ScopedInternetHandle() { Reset(nullptr); }
+  ScopedInternetHandle(const ScopedInternetHandle&) = delete;
+  ScopedInternetHandle& operator=(const ScopedInternetHandle&) = delete;
+  HINTERNET Get() const { return handle_; }
+  void Reset(HINTERNET handle);
+
+ private:
+  HINTERNET handle_ = nullptr;
+};
+
+class Downloader {
+ public:
+  // Positions an opened request (InternetSetFilePointer's form); replaceable for tests.
+  using SetFilePointerFunction = DWORD(WINAPI*)(HINTERNET request, LONG distance, PVOID distance_high, DWORD method,
+                                                DWORD_PTR context);
+
+  Downloader();
+  virtual ~Downloader();
+  Downloader(const Downloader&) = delete;
+  Downloader& operator=(const Downloader&) = delete;
+
+  // Stores the whole body at |target_path| (replacing a file there) by way of a temporary file, so
+  // the target never holds a partial body. |cancel_event| may be null.
+  virtual bool DownloadToFile(const std::string& url, const std::wstring& target_path, HANDLE cancel_event);
+  // On success the body is moved into |output| (may be null).
+  virtual bool DownloadToString(const std::string& url, HANDLE cancel_event, std::string* output);
+
+  // Direct use: OpenDownload, ReadChunk until it returns 0, FinalizeDownload; then GetResponseHeader
+  // until the next OpenDownload. A sink that already holds bytes resumes the download after them.
+  virtual bool OpenDownload(const wchar_t* url, ByteSink* sink);
+  // Bytes read and stored by this call; 0 at the end of the body or on any failure.
+  virtual uint32_t ReadChunk();
+  // True when nothing failed and the final status is 200; otherwise the status goes to |status|.
+  virtual bool FinalizeDownload(int* status);
+
+  // The named header of the last response; empty when absent.
+  std::string GetResponseHeader(const std::string& name);
+
+  // Readable after a download until the next OpenDownload.
+  const std::string& error() const { return error_; }
+  const DownloadExceptionInfo& exception() const { return exception_info_; }
+  const std::wstring& final_url() const { return final_url_; }
+  uint32_t content_length() const { return content_length_; }
+
+  void set_file_pointer_function_for_testing(SetFilePointerFunction function) { set_file_pointer_ = function; }
+
+ private:
+  bool DownloadToSink(const std::string& url, ByteSink* sink, HANDLE cancel_event);
+  void CloseHandles();
+  bool QueryNumber(DWORD query, DWORD* value);
+
+  std::wstring url_;
+  std::string error_;
+  DownloadExceptionInfo exception_info_;
+  std::wstring final_url_;
+  uint32_t content_length_ = 0;
+  ByteSink* sink_ = nullptr;
+  ScopedInternetHandle session_;
+  ScopedInternetHandle request_;
+  std::unique_ptr<char[]> buffer_;
+  SetFilePointerFunction set_file_pointer_;
+};
+
+// Runs one download attempt with a fresh Downloader: progress and time-left reports to |listener|,
+// stopped between blocks by |stop_event|. Every output, the event and the listener may be null; the
+// outputs are filled whatever the result. True when the whole body arrived with status 200.
+bool DownloadWithProgress(const wchar_t* url, ByteSink* sink, std::string* error, std::wstring* final_url,
+                          uint32_t* content_length, HANDLE stop_event, DownloadProgressListener* listener,
+                          DownloadExceptionInfo* exception_output);
+
+}  // namespace installer
+
+#endif  // INSTALLER_UTIL_DOWNLOADER_WIN_H_
