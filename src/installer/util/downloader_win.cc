@@ -42,7 +42,8 @@ void ScopedInternetHandle::Reset(HINTERNET handle) {
   handle_ = handle;
 }
 
-Downloader::Downloader() : buffer_(new char[kBufferSize]()), set_file_pointer_(&::InternetSetFilePointer) {}
+Downloader::Downloader()
+    : buffer_(new char[kBufferSize]()), set_file_pointer_(&::InternetSetFilePointer), open_url_(&::InternetOpenUrlW) {}
 
 Downloader::~Downloader() { CloseHandles(); }
 
@@ -62,6 +63,7 @@ bool Downloader::OpenDownload(const wchar_t* url, ByteSink* sink) {
   exception_info_ = DownloadExceptionInfo();
   final_url_.clear();
   content_length_ = 0;
+  received_ = 0;
   sink_ = nullptr;
   CloseHandles();
 
@@ -80,8 +82,8 @@ bool Downloader::OpenDownload(const wchar_t* url, ByteSink* sink) {
   base::GuardedException caught;
   const bool returned = base::RunWithExceptionGuard(
       [&] {
-        request = ::InternetOpenUrlW(session_.Get(), url, headers.c_str(), static_cast<DWORD>(-1), INTERNET_FLAG_RELOAD,
-                                     reinterpret_cast<DWORD_PTR>(&final_url_));
+        request = open_url_(session_.Get(), url, headers.c_str(), static_cast<DWORD>(-1), INTERNET_FLAG_RELOAD,
+                            reinterpret_cast<DWORD_PTR>(&final_url_));
         open_error = ::GetLastError();
       },
       &caught);
@@ -128,6 +130,13 @@ uint32_t Downloader::ReadChunk() {
   }
   DWORD status = 0;
   if (QueryNumber(HTTP_QUERY_STATUS_CODE, &status) && status != HTTP_STATUS_OK) return 0;
+  // WinINet reports a connection closed before the announced length as an ordinary end of the body;
+  // a truncated body must not pass for the whole one.
+  if (read == 0 && content_length_ != 0 && received_ < content_length_) {
+    error_ = DownloadStageError("internet_read-", ERROR_INTERNET_CONNECTION_RESET);
+    return 0;
+  }
+  received_ += read;
   if (read != 0 && !sink_->Write(buffer_.get(), read)) {
     error_ = DownloadStageError("write_file-", ::GetLastError());
     return 0;

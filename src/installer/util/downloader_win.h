@@ -36,6 +36,10 @@ class Downloader {
   using SetFilePointerFunction = DWORD(WINAPI*)(HINTERNET request, LONG distance, PVOID distance_high, DWORD method,
                                                 DWORD_PTR context);
 
+  // Opens a URL (InternetOpenUrlW's form); replaceable for tests.
+  using OpenUrlFunction = HINTERNET(WINAPI*)(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWORD headers_length,
+                                             DWORD flags, DWORD_PTR context);
+
   Downloader();
   virtual ~Downloader();
   Downloader(const Downloader&) = delete;
@@ -65,6 +69,7 @@ class Downloader {
   uint32_t content_length() const { return content_length_; }
 
   void set_file_pointer_function_for_testing(SetFilePointerFunction function) { set_file_pointer_ = function; }
+  void set_open_url_function_for_testing(OpenUrlFunction function) { open_url_ = function; }
 
  private:
   bool DownloadToSink(const std::string& url, ByteSink* sink, HANDLE cancel_event);
@@ -76,11 +81,13 @@ class Downloader {
   DownloadExceptionInfo exception_info_;
   std::wstring final_url_;
   uint32_t content_length_ = 0;
+  uint32_t received_ = 0;  // bytes of this response's body read so far
   ByteSink* sink_ = nullptr;
   ScopedInternetHandle session_;
   ScopedInternetHandle request_;
   std::unique_ptr<char[]> buffer_;
   SetFilePointerFunction set_file_pointer_;
+  OpenUrlFunction open_url_;
 };
 
 // Runs one download attempt with a fresh Downloader: progress and time-left reports to |listener|,

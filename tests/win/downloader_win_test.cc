@@ -1,0 +1,362 @@
+// The downloader against the local fixture server (tests/win/http_fixture_server.py, started by
+// CTest; its port file is named by KORVEL_HTTP_FIXTURE_PORT_FILE).
+#include "installer/util/downloader_win.h"
+
+#include <windows.h>
+
+#include <delayimp.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/scoped_handle_win.h"
+#include "base/temp_path.h"
+#include "gtest_support/log_capture.h"
+#include "installer/util/byte_sink.h"
+#include "installer/util/file_byte_sink_win.h"
+#include "test_support_win.h"
+
+namespace installer {
+namespace {
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+std::string ServerBase() {
+  static const std::string base = [] {
+    const char* port_file = std::getenv("KORVEL_HTTP_FIXTURE_PORT_FILE");
+    if (!port_file) return std::string();
+    std::wstring path = L"Z:";
+    for (const char* c = port_file; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+    const std::string port = test::ReadFileBytes(path);
+    return port.empty() ? std::string() : "http://127.0.0.1:" + port;
+  }();
+  return base;
+}
+
+std::string Url(const std::string& path) { return ServerBase() + path; }
+std::wstring WideUrl(const std::string& path) {
+  const std::string url = Url(path);
+  return std::wstring(url.begin(), url.end());
+}
+
+class DownloaderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(ServerBase().empty())
+        << "start tests/win/http_fixture_server.py and set KORVEL_HTTP_FIXTURE_PORT_FILE";
+  }
+};
+
+// Files the downloader leaves in the temporary directory.
+size_t TemporaryDownloadFiles() {
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((base::GetTempDirectory() + L"kdl*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  size_t count = 0;
+  do {
+    ++count;
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return count;
+}
+
+class Recorder : public DownloadProgressListener {
+ public:
+  void SetProgress(float fraction) override { progress.push_back(fraction); }
+  void OnSlowDownload() override { ++slow; }
+  void SetTimeLeft(int32_t seconds, TimeLeftKind kind) override { time_left.push_back({seconds, kind}); }
+  std::vector<float> progress;
+  int slow = 0;
+  std::vector<std::pair<int32_t, int>> time_left;
+};
+
+TEST_F(DownloaderTest, DownloadsToStringAndToFileReplacingTheTarget) {
+  Downloader downloader;
+  std::string body;
+  ASSERT_TRUE(downloader.DownloadToString(Url("/ok/100000"), nullptr, &body)) << downloader.error();
+  EXPECT_EQ(body, Pattern(100000));
+  EXPECT_EQ(downloader.content_length(), 100000u);
+  EXPECT_EQ(downloader.final_url(), L"");
+  EXPECT_EQ(downloader.error(), "");
+
+  test::ScopedTempDir dir;
+  const std::wstring target = dir.path() + L"target.bin";
+  test::WriteFileBytes(target, "old contents");
+  const size_t leftovers = TemporaryDownloadFiles();
+  ASSERT_TRUE(downloader.DownloadToFile(Url("/ok/70000"), target, nullptr)) << downloader.error();
+  EXPECT_EQ(test::ReadFileBytes(target), Pattern(70000));
+  EXPECT_EQ(TemporaryDownloadFiles(), leftovers);
+}
+
+TEST_F(DownloaderTest, ResponseHeadersAfterTheBody) {
+  Downloader downloader;
+  StringByteSink sink;
+  ASSERT_TRUE(downloader.OpenDownload(WideUrl("/header").c_str(), &sink));
+  while (downloader.ReadChunk() != 0) {
+  }
+  EXPECT_TRUE(downloader.FinalizeDownload(nullptr));
+  EXPECT_EQ(sink.bytes(), "body");
+  EXPECT_EQ(downloader.GetResponseHeader("X-Seed-Signature"), "abc");
+  EXPECT_EQ(downloader.GetResponseHeader("X-Long"), std::string(3000, 'v'));
+  EXPECT_EQ(downloader.GetResponseHeader("X-Country"), "");
+}
+
+TEST_F(DownloaderTest, FailedResponsesNeverReachTheSinkOrTheTarget) {
+  struct Case {
+    const char* path;
+    int status;
+    const char* error_prefix;
+  };
+  const Case cases[] = {
+      {"/status/404", 404, "final_query_info-404-"},
+      {"/status/500", 500, "final_query_info-500-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Downloader downloader;
+    StringByteSink sink;
+    test::ScopedLogCapture log;
+    ASSERT_TRUE(downloader.OpenDownload(WideUrl(c.path).c_str(), &sink));
+    EXPECT_EQ(downloader.ReadChunk(), 0u);
+    int status = 0;
+    EXPECT_FALSE(downloader.FinalizeDownload(&status));
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(downloader.error().rfind(c.error_prefix, 0), 0u) << downloader.error();
+    EXPECT_EQ(sink.count(), 0u);
+    EXPECT_EQ(sink.bytes(), "");
+    const std::vector<std::string> messages = log.messages();
+    EXPECT_EQ(messages.back(), "Unsuccessful download: " + Url(c.path));
+
+    test::ScopedTempDir dir;
+    const std::wstring target = dir.path() + L"target.bin";
+    const size_t leftovers = TemporaryDownloadFiles();
+    EXPECT_FALSE(downloader.DownloadToFile(Url(c.path), target, nullptr));
+    EXPECT_FALSE(test::FileExists(target));
+    EXPECT_EQ(TemporaryDownloadFiles(), leftovers);
+  }
+}
+
+TEST_F(DownloaderTest, UnreachableAndUnknownHosts) {
+  struct Case {
+    std::string url;
+    const char* error_prefix;
+  };
+  // Port 1 on the loopback has nobody listening; ".invalid" never resolves.
+  const Case cases[] = {
+      {"http://127.0.0.1:1/file", "internet_open_url-"},
+      {"http://korvel-no-such-host.invalid/file", "internet_open_url-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::string error = "unset";
+    std::wstring final_url = L"unset";
+    DownloadExceptionInfo exception;
+    StringByteSink sink;
+    const std::wstring url(c.url.begin(), c.url.end());
+    EXPECT_FALSE(DownloadWithProgress(url.c_str(), &sink, &error, &final_url, nullptr, nullptr, nullptr, &exception));
+    EXPECT_EQ(error.rfind(c.error_prefix, 0), 0u) << error;
+    EXPECT_GT(error.size(), strlen(c.error_prefix));
+    EXPECT_EQ(final_url, L"");
+    EXPECT_EQ(exception.code, 0u);
+  }
+}
+
+TEST_F(DownloaderTest, RedirectChainFillsTheFinalUrl) {
+  StringByteSink sink;
+  std::wstring final_url;
+  std::string error;
+  uint32_t length = 0;
+  EXPECT_TRUE(
+      DownloadWithProgress(WideUrl("/redirect").c_str(), &sink, &error, &final_url, &length, nullptr, nullptr, nullptr))
+      << error;
+  EXPECT_EQ(final_url, WideUrl("/ok/100"));
+  EXPECT_EQ(sink.bytes(), Pattern(100));
+  EXPECT_EQ(length, 100u);
+}
+
+TEST_F(DownloaderTest, ProgressReportsWithAndWithoutALength) {
+  {
+    Recorder recorder;
+    StringByteSink sink;
+    EXPECT_TRUE(DownloadWithProgress(WideUrl("/ok/200000").c_str(), &sink, nullptr, nullptr, nullptr, nullptr,
+                                     &recorder, nullptr));
+    ASSERT_GE(recorder.progress.size(), 3u);
+    EXPECT_EQ(recorder.progress.front(), 0.0f);
+    EXPECT_GT(recorder.progress[1], 0.0f);
+    EXPECT_LT(recorder.progress[1], 1.0f);
+    EXPECT_EQ(recorder.progress.back(), 1.0f);
+    EXPECT_EQ(recorder.time_left, (std::vector<std::pair<int32_t, int>>{{-1, 0}, {0, 2}}));
+    EXPECT_EQ(recorder.slow, 0);
+  }
+  {
+    Recorder recorder;
+    StringByteSink sink;
+    EXPECT_TRUE(DownloadWithProgress(WideUrl("/nolength/100000").c_str(), &sink, nullptr, nullptr, nullptr, nullptr,
+                                     &recorder, nullptr));
+    EXPECT_EQ(sink.bytes(), Pattern(100000));
+    EXPECT_EQ(recorder.progress, (std::vector<float>{0.0f, 1.0f}));
+    EXPECT_EQ(recorder.time_left, (std::vector<std::pair<int32_t, int>>{{-1, 0}, {0, 2}}));
+  }
+}
+
+TEST_F(DownloaderTest, StopAndCancelEvents) {
+  base::ScopedHandle event(::CreateEventW(nullptr, TRUE, TRUE, nullptr));
+  StringByteSink sink;
+  std::string error = "unset";
+  uint32_t length = 7;
+  EXPECT_FALSE(DownloadWithProgress(WideUrl("/ok/100000").c_str(), &sink, &error, nullptr, &length, event.Get(),
+                                    nullptr, nullptr));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(length, 0u);
+
+  Downloader downloader;
+  std::string body = "untouched";
+  EXPECT_FALSE(downloader.DownloadToString(Url("/ok/100000"), event.Get(), &body));
+  EXPECT_EQ(body, "untouched");
+}
+
+// What a server that breaks its promise gets: the body it sent must not pass for the whole.
+TEST_F(DownloaderTest, ShortBodies) {
+  for (const char* path : {"/cut/100000/5000", "/lying/1000/10"}) {
+    SCOPED_TRACE(path);
+    Downloader downloader;
+    std::string body;
+    EXPECT_FALSE(downloader.DownloadToString(Url(path), nullptr, &body));
+    EXPECT_EQ(downloader.error(), "internet_read-12031");
+    EXPECT_EQ(body, "");
+  }
+}
+
+// Positions with InternetSetFilePointer's form; remembers what it was asked.
+struct FakePositioner {
+  static DWORD WINAPI Land(HINTERNET, LONG distance, PVOID high, DWORD method, DWORD_PTR) {
+    asked = distance;
+    asked_high = high;
+    asked_method = method;
+    return static_cast<DWORD>(distance);
+  }
+  static DWORD WINAPI Miss(HINTERNET, LONG distance, PVOID, DWORD, DWORD_PTR) {
+    asked = distance;
+    ::SetLastError(ERROR_NEGATIVE_SEEK);
+    return static_cast<DWORD>(distance - 1);
+  }
+  static LONG asked;
+  static PVOID asked_high;
+  static DWORD asked_method;
+};
+LONG FakePositioner::asked = 0;
+PVOID FakePositioner::asked_high = nullptr;
+DWORD FakePositioner::asked_method = 0;
+
+TEST_F(DownloaderTest, ResumesOnlyWhereTheSinkLeftOff) {
+  {
+    SCOPED_TRACE("landed");
+    Downloader downloader;
+    downloader.set_file_pointer_function_for_testing(&FakePositioner::Land);
+    StringByteSink sink;
+    sink.Write("12345", 5);
+    FakePositioner::asked_high = &sink;
+    ASSERT_TRUE(downloader.OpenDownload(WideUrl("/ok/10").c_str(), &sink));
+    EXPECT_EQ(FakePositioner::asked, 5);
+    EXPECT_EQ(FakePositioner::asked_high, nullptr);
+    EXPECT_EQ(FakePositioner::asked_method, static_cast<DWORD>(FILE_BEGIN));
+    EXPECT_EQ(downloader.error(), "");
+    EXPECT_EQ(sink.bytes(), "12345");
+  }
+  {
+    SCOPED_TRACE("missed");
+    Downloader downloader;
+    downloader.set_file_pointer_function_for_testing(&FakePositioner::Miss);
+    StringByteSink sink;
+    sink.Write("1234567", 7);
+    ASSERT_TRUE(downloader.OpenDownload(WideUrl("/ok/10").c_str(), &sink));
+    EXPECT_EQ(FakePositioner::asked, 7);
+    EXPECT_EQ(downloader.error(), "internet_set_file_pointer-131");
+    EXPECT_EQ(sink.count(), 0u);
+    EXPECT_EQ(downloader.ReadChunk(), 0u);
+    EXPECT_FALSE(downloader.FinalizeDownload(nullptr));
+  }
+  {
+    SCOPED_TRACE("the system's positioning, through the progress driver");
+    test::ScopedTempDir dir;
+    base::ScopedHandle file(::CreateFileW((dir.path() + L"partial").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, 0, nullptr));
+    FileByteSink sink(file.Get());
+    ASSERT_TRUE(sink.Write("abc", 3));
+    Recorder recorder;
+    std::string error;
+    const bool done =
+        DownloadWithProgress(WideUrl("/ok/100").c_str(), &sink, &error, nullptr, nullptr, nullptr, &recorder, nullptr);
+    EXPECT_EQ(sink.count(), 0u);
+    EXPECT_EQ(::GetFileSize(file.Get(), nullptr), 0u);
+    if (error == "internet_set_file_pointer-12016") {
+      // Wine: the positioning is not implemented, so the attempt ends empty for the next to start over;
+      // the emptied sink is reported as a fresh start, and no end is reported.
+      EXPECT_FALSE(done);
+      EXPECT_EQ(recorder.progress, std::vector<float>{0.0f});
+      EXPECT_EQ(recorder.time_left, (std::vector<std::pair<int32_t, int>>{{-1, 0}}));
+    } else {
+      ADD_FAILURE() << "positioning gave " << error;
+    }
+  }
+}
+
+// Fails the way a broken network provider does inside the system's open: its library cannot be
+// delay-loaded.
+HINTERNET WINAPI OpenUrlWithMissingProvider(HINTERNET, LPCWSTR, LPCWSTR, DWORD, DWORD, DWORD_PTR) {
+  DelayLoadInfo info = {};
+  info.cb = sizeof(info);
+  info.szDll = "cplib.dll";
+  info.dlp.fImportByName = TRUE;
+  info.dlp.szProcName = "CryptoProInit";
+  const ULONG_PTR arguments[1] = {reinterpret_cast<ULONG_PTR>(&info)};
+  ::RaiseException(0xC06D007E, 0, 1, arguments);
+  return nullptr;
+}
+
+HINTERNET WINAPI OpenUrlWithAccessViolation(HINTERNET, LPCWSTR, LPCWSTR, DWORD, DWORD, DWORD_PTR) {
+  volatile int* volatile nowhere = nullptr;
+  return reinterpret_cast<HINTERNET>(static_cast<uintptr_t>(*nowhere));
+}
+
+TEST_F(DownloaderTest, AFaultWhileOpeningIsStoppedAndReported) {
+  Downloader downloader;
+  StringByteSink sink;
+  const std::wstring url = WideUrl("/ok/10");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    test::ScopedLogCapture log;
+    downloader.set_open_url_function_for_testing(&OpenUrlWithMissingProvider);
+    EXPECT_FALSE(downloader.OpenDownload(url.c_str(), &sink));
+    EXPECT_EQ(downloader.exception().code, 0xC06D007Eu);
+    EXPECT_EQ(downloader.exception().dll_name, "cplib.dll");
+    EXPECT_EQ(downloader.exception().proc_name, "CryptoProInit");
+    EXPECT_EQ(downloader.error(), "");
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines().back().severity, base::LOG_WARNING);
+    EXPECT_EQ(log.lines().back().message.rfind(
+                  "An attempt to open url " + Url("/ok/10") + " generated an exception 3228369022", 0),
+              0u)
+        << log.lines().back().message;
+
+    downloader.set_open_url_function_for_testing(&OpenUrlWithAccessViolation);
+    DownloadExceptionInfo exception;
+    EXPECT_FALSE(downloader.OpenDownload(url.c_str(), &sink));
+    EXPECT_EQ(downloader.exception().code, static_cast<uint32_t>(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_EQ(downloader.exception().dll_name, "");
+  }
+  // A fresh open starts clean and works.
+  downloader.set_open_url_function_for_testing(&::InternetOpenUrlW);
+  std::string body;
+  EXPECT_TRUE(downloader.DownloadToString(Url("/ok/10"), nullptr, &body)) << downloader.error();
+  EXPECT_EQ(downloader.exception().code, 0u);
+  EXPECT_EQ(body, Pattern(10));
+}
+
+}  // namespace
+}  // namespace installer
