@@ -108,7 +108,9 @@ TEST(DriveDownloadTest, EstimatesOnceAMinuteAndFlagsSlowDownloadsAbove120Seconds
       {"120 s after truncation", {{496, 61000}}, {"left 60 1"}},
       {"121 s", {{495, 61000}}, {"slow", "left 61 1"}},
       // Just under a minute: nothing; then at 60 s; 30 s later nothing; at 120 s again.
-      {"refresh", {{100, 60999}, {100, 61000}, {100, 91000}, {300, 121000}}, {"slow", "left 240 1", "slow", "left 80 1"}},
+      {"refresh",
+       {{100, 60999}, {100, 61000}, {100, 91000}, {300, 121000}},
+       {"slow", "left 240 1", "slow", "left 80 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

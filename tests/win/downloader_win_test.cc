@@ -233,6 +233,20 @@ TEST_F(DownloaderTest, ShortBodies) {
   }
 }
 
+TEST_F(DownloaderTest, ASinkThatRefusesABlockEndsTheDownload) {
+  test::ScopedTempDir dir;
+  const std::wstring path = dir.path() + L"read-only";
+  test::WriteFileBytes(path, "");
+  base::ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(file.IsValid());
+  FileByteSink sink(file.Get());
+  std::string error;
+  EXPECT_FALSE(
+      DownloadWithProgress(WideUrl("/ok/100").c_str(), &sink, &error, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(error, "write_file-5");
+  EXPECT_EQ(sink.count(), 0u);
+}
+
 // Positions with InternetSetFilePointer's form; remembers what it was asked.
 struct FakePositioner {
   static DWORD WINAPI Land(HINTERNET, LONG distance, PVOID high, DWORD method, DWORD_PTR) {
@@ -345,7 +359,6 @@ TEST_F(DownloaderTest, AFaultWhileOpeningIsStoppedAndReported) {
         << log.lines().back().message;
 
     downloader.set_open_url_function_for_testing(&OpenUrlWithAccessViolation);
-    DownloadExceptionInfo exception;
     EXPECT_FALSE(downloader.OpenDownload(url.c_str(), &sink));
     EXPECT_EQ(downloader.exception().code, static_cast<uint32_t>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_EQ(downloader.exception().dll_name, "");
