@@ -171,7 +171,9 @@ def decode_stat_vars(text):
     """Decodes the "vars" element of a statistics event path.
 
     The element is "-key=value" pairs joined with ",", each key and value escaped once as a URL
-    segment. The "url" value was percent-escaped twice more before that and is decoded fully.
+    segment, an escape that leaves "%" alone. The "url" value was percent-escaped twice before
+    that, so undoing the segment escape leaves it escaped once; one more decoding restores the
+    address, keeping any escapes the address itself carried.
     """
     pairs = {}
     for element in text.split(","):
@@ -183,7 +185,7 @@ def decode_stat_vars(text):
         key = urllib.parse.unquote(key)
         value = urllib.parse.unquote(value)
         if key == "url":
-            value = urllib.parse.unquote(urllib.parse.unquote(value))
+            value = urllib.parse.unquote(value)
         pairs[key] = value
     return pairs
 

@@ -230,11 +230,12 @@ class EndpointTest(unittest.TestCase):
 
     def test_record_decodes_statistics_and_summary(self):
         # As the installer builds it: url escaped twice, then every value escaped as a segment
-        # (which leaves "%" alone); testids carries a literal "%3B".
+        # (which leaves "%" alone); testids carries a literal "%3B". The address itself holds an
+        # escaped blank, which must survive the decoding.
         path = ("/installstats/send/dtype=stred/pid=457/cid=72992/path=extended_stat/vars="
                 "-action=download_attempt,-brand_id=korvel,-testids=12%3B34,"
                 "-url=http%253A%252F%252F127.0.0.1%253A18451%252Fbrowser%252Fkorvel%252F"
-                "browser_setup.arc%253Ffrom_installer%253Dtrue,-error=a%20b_c/*")
+                "browser%252520setup.arc%253Ffrom_installer%253Dtrue,-error=a%20b_c/*")
         self.assertEqual(self.server.request("GET", path, {"X-Test": "stat"})[0], 200)
         self.assertEqual(
             self.server.request("GET", "/get/browser/install?ui=ABC-1&result=cancelled&time=7")[0],
@@ -249,7 +250,7 @@ class EndpointTest(unittest.TestCase):
             "action": "download_attempt",
             "brand_id": "korvel",
             "testids": "12;34",
-            "url": "http://127.0.0.1:18451/browser/korvel/browser_setup.arc?from_installer=true",
+            "url": "http://127.0.0.1:18451/browser/korvel/browser%20setup.arc?from_installer=true",
             "error": "a b_c",
         })
         self.assertRegex(stat["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
