@@ -279,12 +279,14 @@ class Server(ThreadingHTTPServer):
     allow_reuse_address = True
 
     def __init__(self, options):
+        self.record_lock = threading.Lock()
+        self.record = None  # the base class closes the server when binding fails
         super().__init__((HOST, options.port), Handler)
         self.options = options
         self.stopping = threading.Event()
         self.faults = FaultTable([Fault(spec) for spec in options.fault])
-        self.record_lock = threading.Lock()
-        self.record = open(options.record, "a", encoding="utf-8") if options.record else None
+        if options.record:
+            self.record = open(options.record, "a", encoding="utf-8")
         self.crash_dir = options.crash_dir or (
             os.path.dirname(os.path.abspath(options.record)) if options.record else os.getcwd())
         self.crash_count = 0
@@ -606,7 +608,11 @@ def parse_args(argv):
 
 def main(argv=None):
     options = parse_args(sys.argv[1:] if argv is None else argv)
-    server = Server(options)
+    try:
+        server = Server(options)
+    except OSError as error:
+        print("cannot serve on %s:%d: %s" % (HOST, options.port, error), file=sys.stderr)
+        return 1
     port = server.server_address[1]
     print("serving on http://%s:%d" % (HOST, port), flush=True)
 

@@ -364,6 +364,17 @@ class LifecycleTest(unittest.TestCase):
         finally:
             server.close()
 
+    def test_taken_port_is_an_error(self):
+        server = ServerProcess()
+        try:
+            result = subprocess.run([sys.executable, SERVER, "--port", str(server.port)],
+                                    capture_output=True, text=True, timeout=20, check=False)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stdout, "")
+            self.assertIn("cannot serve on 127.0.0.1:%d" % server.port, result.stderr)
+        finally:
+            server.close()
+
     def test_help_and_bad_arguments(self):
         result = subprocess.run([sys.executable, SERVER, "--help"], capture_output=True,
                                 text=True, timeout=20, check=False)
