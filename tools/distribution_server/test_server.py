@@ -341,6 +341,38 @@ class FaultTest(unittest.TestCase):
             self.assertEqual(response.read(), self.server.archive_bytes)
 
 
+class ContentOptionsTest(unittest.TestCase):
+
+    def test_files_and_headers_from_the_command_line(self):
+        scratch = tempfile.mkdtemp(prefix="distribution_server_content_")
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        files = {"seed": b"seed bytes", "bundle": b"PK bundle", "walls": b"walls", "slide": b"img"}
+        for name, data in files.items():
+            with open(os.path.join(scratch, name), "wb") as output:
+                output.write(data)
+        crash_dir = os.path.join(scratch, "crashes")
+        server = ServerProcess(
+            "--seed", os.path.join(scratch, "seed"), "--seed-signature", "", "--country", "",
+            "--seed-last-modified", "Tue, 02 Jan 2024 03:04:05 GMT",
+            "--config-bundle", os.path.join(scratch, "bundle"),
+            "--wallpapers", os.path.join(scratch, "walls"),
+            "--slide", os.path.join(scratch, "slide"),
+            "--crash-dir", crash_dir)
+        self.addCleanup(server.close)
+
+        status, headers, body = server.request("GET", "/ab/get")
+        self.assertEqual((status, body), (200, b"seed bytes"))
+        self.assertNotIn("X-Seed-Signature", headers)
+        self.assertNotIn("X-Country", headers)
+        self.assertEqual(headers["Last-Modified"], "Tue, 02 Jan 2024 03:04:05 GMT")
+        self.assertEqual(server.request("GET", "/configs/all_zip")[2], b"PK bundle")
+        self.assertEqual(server.request("GET", "/wallpapers/x")[2], b"walls")
+        self.assertEqual(server.request("GET", "/browser/installer/en/x2/05.png")[2], b"img")
+        self.assertEqual(server.request("GET", "/browser/installer/en/x2/06.png")[0], 404)
+        self.assertEqual(server.request("POST", "/submit", body=b"dump")[0], 200)
+        self.assertEqual(os.path.dirname(server.records()[-1]["body_file"]), crash_dir)
+
+
 class LifecycleTest(unittest.TestCase):
 
     def test_time_limit_ends_the_process_with_a_request_hanging(self):
