@@ -28,6 +28,15 @@ case "$result" in
   "exit code: 600") echo "[demo] 600: another installer instance is running" ;;
 esac
 echo
+echo "[demo] the brand configuration it settled on (the last brand info block of the log):"
+awk '/LogBrandInfo/ { if ($0 ~ /Brand id: /) block = ""; block = block "  " $0 "\n" } END { printf "%s", block }' \
+  "$log_unix" | sed -E 's/^  [0-9-]+ [0-9:.]+ [0-9]+:[0-9]+ INFO: (.*) \(BrandPackageInfo::LogBrandInfo:[0-9]+\)$/  \1/'
+temp_unix=$(dirname "$log_unix")
+echo "[demo] files prepared for setup in $temp_dir:"
+for file in BrandFile PartnerFile distrib_info; do
+  if [ -f "$temp_unix/$file" ]; then echo "  $file ($(stat -c %s "$temp_unix/$file") bytes)"; fi
+done
+echo
 echo "[demo] the log it wrote:"
 cat "$log_unix"
 # Let the server end by itself: it saves the prefix's registry on the way out.

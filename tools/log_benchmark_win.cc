@@ -1,10 +1,15 @@
-// Log-file throughput: lines per second for one process, and for two processes writing the same
-// file at once. Run under Wine: scripts/benchmark.sh.
+// Log-file throughput: lines per second of the bare system calls a statement needs, of one process
+// through the logger, and of two processes writing the same file at once. The three are measured
+// side by side, interleaved over several rounds (A B C A B C ...), and reported as medians, with the
+// logger's ratio to the bare calls; single timings on a shared machine prove nothing. Run under Wine:
+// scripts/benchmark.sh.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
@@ -13,7 +18,8 @@
 
 namespace {
 
-constexpr unsigned kLines = 3000;
+constexpr unsigned kLines = 1000;
+constexpr int kRounds = 7;
 
 double Seconds(LARGE_INTEGER start, LARGE_INTEGER end) {
   LARGE_INTEGER frequency;
@@ -59,6 +65,12 @@ base::ScopedHandle StartWriter(const std::wstring& path) {
   return base::ScopedHandle(info.hProcess);
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -67,38 +79,45 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   const std::wstring path = base::GetTempDirectory() + L"korvel_log_benchmark.log";
-  ::DeleteFileW(path.c_str());
+  std::vector<double> bare_rates, single_rates, pair_rates, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    LARGE_INTEGER start, end;
+    ::DeleteFileW(path.c_str());
+    ::QueryPerformanceCounter(&start);
+    BareCallPattern(path, kLines);
+    ::QueryPerformanceCounter(&end);
+    const double bare = kLines / Seconds(start, end);
 
-  LARGE_INTEGER start, end;
-  ::QueryPerformanceCounter(&start);
-  BareCallPattern(path, kLines);
-  ::QueryPerformanceCounter(&end);
-  const double bare = Seconds(start, end);
-  std::printf("bare calls:    %u lines in %.2f s = %.0f lines/s (mutex, open, size, write, close; no logger)\n", kLines,
-              bare, kLines / bare);
-  ::DeleteFileW(path.c_str());
+    ::DeleteFileW(path.c_str());
+    ::QueryPerformanceCounter(&start);
+    LogLines(path, kLines);
+    ::QueryPerformanceCounter(&end);
+    const double single = kLines / Seconds(start, end);
 
-  ::QueryPerformanceCounter(&start);
-  LogLines(path, kLines);
-  ::QueryPerformanceCounter(&end);
-  const double single = Seconds(start, end);
-  std::printf("one process:   %u lines in %.2f s = %.0f lines/s\n", kLines, single, kLines / single);
-  ::DeleteFileW(path.c_str());
+    ::DeleteFileW(path.c_str());
+    ::QueryPerformanceCounter(&start);
+    base::ScopedHandle first = StartWriter(path);
+    base::ScopedHandle second = StartWriter(path);
+    if (!first.IsValid() || !second.IsValid()) {
+      std::printf("can't start the writer processes\n");
+      return 1;
+    }
+    HANDLE both[] = {first.Get(), second.Get()};
+    ::WaitForMultipleObjects(2, both, TRUE, INFINITE);
+    ::QueryPerformanceCounter(&end);
+    const double pair = 2 * kLines / Seconds(start, end);
 
-  ::QueryPerformanceCounter(&start);
-  base::ScopedHandle first = StartWriter(path);
-  base::ScopedHandle second = StartWriter(path);
-  if (!first.IsValid() || !second.IsValid()) {
-    std::printf("can't start the writer processes\n");
-    return 1;
+    bare_rates.push_back(bare);
+    single_rates.push_back(single);
+    pair_rates.push_back(pair);
+    ratios.push_back(single / bare);
+    std::printf("round %d: bare %.0f, logger %.0f, two processes %.0f lines/s\n", round + 1, bare, single, pair);
   }
-  HANDLE both[] = {first.Get(), second.Get()};
-  ::WaitForMultipleObjects(2, both, TRUE, INFINITE);
-  ::QueryPerformanceCounter(&end);
-  const double pair = Seconds(start, end);
-  std::printf(
-      "two processes: 2 x %u lines in %.2f s = 2 x %.0f lines/s (%.0f lines/s together, process start included)\n",
-      kLines, pair, kLines / pair, 2 * kLines / pair);
   ::DeleteFileW(path.c_str());
+  std::printf("\nmedians of %d rounds, %u lines each:\n", kRounds, kLines);
+  std::printf("  bare calls (mutex, open, size, write, close; no logger): %.0f lines/s\n", Median(bare_rates));
+  std::printf("  one process through the logger:                         %.0f lines/s\n", Median(single_rates));
+  std::printf("  two processes together (process start included):        %.0f lines/s\n", Median(pair_rates));
+  std::printf("  logger / bare calls, median of the rounds' ratios:       %.2f\n", Median(ratios));
   return 0;
 }

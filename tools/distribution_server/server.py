@@ -1,0 +1,636 @@
+#!/usr/bin/env python3
+"""Local distribution server for the Korvel Browser lite installer.
+
+Serves every endpoint the installer's local flavour talks to on one loopback port: the setup
+archive (with Range support), the variations seed and ABT configuration with their headers, the
+server configuration and wallpaper bundles, background slides, legal and site pages, the
+statistics events, the installation summary and crash uploads. Each request can be written to a
+JSON-lines record, and faults can be injected per path prefix. Python 3 standard library only.
+"""
+
+import argparse
+import datetime
+import email.utils
+import io
+import json
+import os
+import re
+import signal
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+import zipfile
+import zlib
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+HOST = "127.0.0.1"
+DEFAULT_PORT = 18451
+DEFAULT_TIME_LIMIT = 600.0
+
+ARCHIVE_NAME = "browser-setup.arc"
+SEED_PATHS = ("/content/get/experiments/browser.proto", "/ab/get")
+CONFIG_BUNDLE_PATH = "/configs/all_zip"
+SLIDES_PREFIX = "/browser/installer/"
+STATS_PREFIX = "/installstats/send/"
+SUMMARY_PATH = "/get/browser/install"
+SUBMIT_PATH = "/submit"
+# Pages the installer only opens in the user's browser.
+PAGE_PREFIXES = ("/legal", "/browser_agreement", "/confidential", "/download", "/newtab",
+                 "/browser-site.", "/support")
+# A redirect chain walks through "/_hop/<redirects sent>-<redirects in the chain><path>".
+HOP_PREFIX = "/_hop/"
+HOP_PATH = re.compile(r"^/_hop/(\d+)-(\d+)(/.*)$")
+READ_BLOCK = 64 * 1024
+
+HELP_EPILOG = """\
+fault specs (--fault, repeatable; PREFIX is matched against the start of the request path):
+  status:PREFIX:CODE       answer with status CODE and a short text body
+  cut:PREFIX:N             send the headers with the full Content-Length, then N body bytes,
+                           then close the connection
+  slow:PREFIX:BPS          send the body at about BPS bytes per second
+  hang:PREFIX              read the request and never answer (until the server stops)
+  redirect:PREFIX:N        answer with a chain of N redirects, alternating 302 and 301, through
+                           /_hop/<k>-<N><path>; the last hop serves the resource of the
+                           original path (other faults apply there, not to the hops)
+  lie:PREFIX:N             claim N more bytes in Content-Length than are sent, then close
+  Any spec may end in @K: the fault then hits only the first K matching requests. A request
+  gets the first fault, in command-line order, that matches it and has requests left.
+
+record lines (--record): one JSON object per request, see README.md.
+"""
+
+
+def utc_now_text():
+    now = datetime.datetime.now(datetime.timezone.utc)
+    return now.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (now.microsecond // 1000)
+
+
+def make_png(width=4, height=4, rgb=(0x2a, 0x6f, 0xd8)):
+    """A small, valid, single-colour RGB PNG."""
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    row = b"\x00" + bytes(rgb) * width
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+def make_zip(members):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in members:
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(info, data)
+    return buffer.getvalue()
+
+
+BUILTIN_SEED = b"\x0a\x0bkorvel-seed\x12\x04test"
+SLIDE_PNG = make_png()
+BUILTIN_CONFIG_BUNDLE = make_zip([("config.json", b'{"source": "local distribution server"}\n')])
+BUILTIN_WALLPAPERS = make_zip([("wallpapers/01.png", make_png(8, 8, (0x10, 0x80, 0x40)))])
+PAGE_HTML = (b"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Korvel Browser</title>"
+             b"</head><body><p>Korvel Browser local distribution server.</p></body></html>\n")
+SLIDE_NAME = re.compile(r"^(\d+)\.(png|jpg)$")
+
+
+# ---------------------------------------------------------------------------------------------
+# Faults
+
+
+class FaultSpecError(ValueError):
+    pass
+
+
+class Fault:
+    KINDS_WITH_NUMBER = {"status", "cut", "slow", "redirect", "lie"}
+
+    def __init__(self, spec):
+        self.spec = spec
+        text = spec
+        self.remaining = None
+        head, at, tail = text.rpartition("@")
+        if at and tail.isdigit():
+            text = head
+            self.remaining = int(tail)
+        parts = text.split(":")
+        self.kind = parts[0]
+        if self.kind == "hang":
+            if len(parts) != 2:
+                raise FaultSpecError("hang takes PREFIX only: " + spec)
+            self.value = None
+        elif self.kind in self.KINDS_WITH_NUMBER:
+            if len(parts) != 3 or not parts[2].isdigit():
+                raise FaultSpecError("%s takes PREFIX:NUMBER: %s" % (self.kind, spec))
+            self.value = int(parts[2])
+        else:
+            raise FaultSpecError("unknown fault kind: " + spec)
+        self.prefix = parts[1]
+        if not self.prefix.startswith("/"):
+            raise FaultSpecError("PREFIX must start with '/': " + spec)
+        if self.kind == "status" and not 100 <= self.value <= 999:
+            raise FaultSpecError("status CODE must be 100..999: " + spec)
+        if self.kind == "slow" and self.value == 0:
+            raise FaultSpecError("slow needs a positive rate: " + spec)
+        if self.kind == "redirect" and self.value == 0:
+            raise FaultSpecError("redirect needs at least one hop: " + spec)
+
+
+class FaultTable:
+
+    def __init__(self, faults):
+        self._faults = faults
+        self._lock = threading.Lock()
+
+    def take(self, path, skip_redirect=False):
+        """Returns the fault for a request to `path` and uses up one of its requests."""
+        with self._lock:
+            for fault in self._faults:
+                if skip_redirect and fault.kind == "redirect":
+                    continue
+                if not path.startswith(fault.prefix):
+                    continue
+                if fault.remaining is not None:
+                    if fault.remaining == 0:
+                        continue
+                    fault.remaining -= 1
+                return fault
+        return None
+
+
+# ---------------------------------------------------------------------------------------------
+# Request decoding
+
+
+def decode_stat_vars(text):
+    """Decodes the "vars" element of a statistics event path.
+
+    The element is "-key=value" pairs joined with ",", each key and value escaped once as a URL
+    segment, an escape that leaves "%" alone. The "url" value was percent-escaped twice before
+    that, so undoing the segment escape leaves it escaped once; one more decoding restores the
+    address, keeping any escapes the address itself carried.
+    """
+    pairs = {}
+    for element in text.split(","):
+        if not element:
+            continue
+        if element.startswith("-"):
+            element = element[1:]
+        key, _, value = element.partition("=")
+        key = urllib.parse.unquote(key)
+        value = urllib.parse.unquote(value)
+        if key == "url":
+            value = urllib.parse.unquote(value)
+        pairs[key] = value
+    return pairs
+
+
+def decode_stat_path(path):
+    """Splits a statistics event path into its named elements; "vars" is decoded into pairs."""
+    elements = {}
+    for segment in path[len(STATS_PREFIX):].split("/"):
+        name, eq, value = segment.partition("=")
+        if not eq:
+            continue
+        if name == "vars":
+            elements["vars"] = decode_stat_vars(value)
+        else:
+            elements[name] = urllib.parse.unquote(value)
+    return elements
+
+
+def decode_query(query):
+    return dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
+
+
+def parse_range(header, size):
+    """Returns (start, end_inclusive), "unsatisfiable", or None to ignore the header."""
+    match = re.fullmatch(r"\s*bytes\s*=\s*(\d*)\s*-\s*(\d*)\s*", header or "")
+    if not match or (not match.group(1) and not match.group(2)):
+        return None
+    first, last = match.group(1), match.group(2)
+    if not first:  # suffix range: the last N bytes
+        length = int(last)
+        if length == 0 or size == 0:
+            return "unsatisfiable"
+        return (max(0, size - length), size - 1)
+    start = int(first)
+    end = int(last) if last else size - 1
+    if last and end < start:
+        return None
+    if start >= size:
+        return "unsatisfiable"
+    return (start, min(end, size - 1))
+
+
+# ---------------------------------------------------------------------------------------------
+# Responses
+
+
+class Response:
+
+    def __init__(self, status, body=b"", content_type="application/octet-stream", headers=None):
+        self.status = status
+        self.headers = list(headers or [])
+        self.content_type = content_type
+        self.body = body  # bytes, or (path, offset, length) for a slice of a file
+
+    @property
+    def length(self):
+        return self.body[2] if isinstance(self.body, tuple) else len(self.body)
+
+    def chunks(self, limit=None):
+        remaining = self.length if limit is None else min(limit, self.length)
+        if isinstance(self.body, tuple):
+            path, offset, _ = self.body
+            with open(path, "rb") as source:
+                source.seek(offset)
+                while remaining > 0:
+                    block = source.read(min(READ_BLOCK, remaining))
+                    if not block:
+                        break
+                    remaining -= len(block)
+                    yield block
+        else:
+            for start in range(0, remaining, READ_BLOCK):
+                yield self.body[start:min(start + READ_BLOCK, remaining)]
+
+
+def redirect_response(done, total, resource_path, query):
+    """The redirect number done + 1 of a chain of `total`: 302 for odd numbers, 301 for even."""
+    target = "%s%d-%d%s" % (HOP_PREFIX, done + 1, total, resource_path)
+    if query:
+        target += "?" + query
+    return Response(302 if done % 2 == 0 else 301, b"", "text/plain", [("Location", target)])
+
+
+def text_response(status, text):
+    return Response(status, (text + "\n").encode("utf-8"), "text/plain; charset=utf-8")
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    block_on_close = False
+    allow_reuse_address = True
+
+    def __init__(self, options):
+        self.record_lock = threading.Lock()
+        self.record = None  # the base class closes the server when binding fails
+        super().__init__((HOST, options.port), Handler)
+        self.options = options
+        self.stopping = threading.Event()
+        self.faults = FaultTable([Fault(spec) for spec in options.fault])
+        if options.record:
+            self.record = open(options.record, "a", encoding="utf-8")
+        self.crash_dir = options.crash_dir or (
+            os.path.dirname(os.path.abspath(options.record)) if options.record else os.getcwd())
+        self.crash_count = 0
+        self.seed = read_optional(options.seed, BUILTIN_SEED)
+        self.config_bundle = read_optional(options.config_bundle, BUILTIN_CONFIG_BUNDLE)
+        self.wallpapers = read_optional(options.wallpapers, BUILTIN_WALLPAPERS)
+        self.slide = read_optional(options.slide, SLIDE_PNG)
+        self.archive = os.path.abspath(options.archive) if options.archive else None
+
+    def write_record(self, entry):
+        if not self.record:
+            return
+        line = json.dumps(entry, ensure_ascii=False, sort_keys=False)
+        with self.record_lock:
+            self.record.write(line + "\n")
+            self.record.flush()
+
+    def next_crash_file(self):
+        with self.record_lock:
+            self.crash_count += 1
+            number = self.crash_count
+        stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y%m%dT%H%M%S")
+        return os.path.join(self.crash_dir, "crash-%s-%d-%03d.body" % (stamp, os.getpid(), number))
+
+    def server_close(self):
+        super().server_close()
+        if self.record:
+            with self.record_lock:
+                self.record.close()
+                self.record = None
+
+
+def read_optional(path, default):
+    if not path:
+        return default
+    with open(path, "rb") as source:
+        return source.read()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "KorvelDistributionServer/1"
+    sys_version = ""
+
+    def log_message(self, format, *args):  # pylint: disable=redefined-builtin
+        if self.server.options.verbose:
+            super().log_message(format, *args)
+
+    def do_GET(self):
+        self.handle_request(send_body=True)
+
+    def do_HEAD(self):
+        self.handle_request(send_body=False)
+
+    def do_POST(self):
+        self.handle_request(send_body=True)
+
+    # -- request handling
+
+    def handle_request(self, send_body):
+        raw_path, _, query = self.path.partition("?")
+        body = self.read_request_body()
+        if body is None:
+            self.close_connection = True
+            self.send_error(400, "bad request body")
+            return
+
+        resource_path, hop = raw_path, None
+        match = HOP_PATH.match(raw_path)
+        if match:
+            hop = (int(match.group(1)), int(match.group(2)))
+            resource_path = match.group(3)
+
+        in_chain = hop is not None and hop[0] < hop[1]
+        fault = None if in_chain else self.server.faults.take(resource_path,
+                                                               skip_redirect=hop is not None)
+        entry = {
+            "time": utc_now_text(),
+            "method": self.command,
+            "path": raw_path,
+            "query": query,
+            "headers": {name: value for name, value in self.headers.items()},
+        }
+        if query:
+            entry["params"] = decode_query(query)
+        if resource_path.startswith(STATS_PREFIX):
+            event = decode_stat_path(resource_path)
+            entry["vars"] = event.pop("vars", {})
+            entry["event"] = event
+        if fault:
+            entry["fault"] = fault.spec
+
+        if fault and fault.kind == "hang":
+            self.server.write_record(entry)
+            self.server.stopping.wait()
+            self.close_connection = True
+            return
+        if fault and fault.kind == "redirect":
+            response = redirect_response(0, fault.value, resource_path, query)
+        elif in_chain:
+            response = redirect_response(hop[0], hop[1], resource_path, query)
+        elif fault and fault.kind == "status":
+            response = text_response(fault.value, "status %d for %s" % (fault.value, raw_path))
+        else:
+            response = self.route(resource_path, query, body, entry)
+        entry["status"] = response.status
+        self.server.write_record(entry)
+        self.send_with_fault(response, fault, send_body)
+
+    def read_request_body(self):
+        if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
+            data = bytearray()
+            while True:
+                line = self.rfile.readline(1024)
+                if not line:
+                    return None
+                size_text = line.split(b";", 1)[0].strip()
+                try:
+                    size = int(size_text, 16)
+                except ValueError:
+                    return None
+                if size == 0:
+                    while True:  # trailers end with an empty line
+                        trailer = self.rfile.readline(8192)
+                        if trailer in (b"\r\n", b"\n", b""):
+                            return bytes(data)
+                chunk = self.rfile.read(size)
+                if len(chunk) != size:
+                    return None
+                data += chunk
+                self.rfile.readline(8)
+        length = self.headers.get("Content-Length")
+        if length is None:
+            return b""
+        try:
+            size = int(length)
+        except ValueError:
+            return None
+        data = self.rfile.read(size) if size > 0 else b""
+        return data if len(data) == size else None
+
+    # -- endpoints
+
+    def route(self, path, query, body, entry):
+        server = self.server
+        options = server.options
+        if path.endswith(ARCHIVE_NAME):
+            return self.archive_response()
+        if path in SEED_PATHS:
+            headers = [("Last-Modified", options.seed_last_modified)]
+            if options.seed_signature:
+                headers.append(("X-Seed-Signature", options.seed_signature))
+            if options.country:
+                headers.append(("X-Country", options.country))
+            return Response(200, server.seed, headers=headers)
+        if path == CONFIG_BUNDLE_PATH:
+            return Response(200, server.config_bundle, "application/zip")
+        if any(path.startswith(prefix) for prefix in options.wallpaper_prefix):
+            return Response(200, server.wallpapers, "application/zip")
+        if path.startswith(SLIDES_PREFIX):
+            return self.slide_response(path)
+        if path.startswith(STATS_PREFIX) or path == SUMMARY_PATH:
+            return Response(200, b"", "text/plain")
+        if path == SUBMIT_PATH:
+            if self.command != "POST":
+                return text_response(405, "POST only")
+            return self.store_crash(body, entry)
+        if any(path.startswith(prefix) for prefix in PAGE_PREFIXES) or path == "/":
+            return Response(200, PAGE_HTML, "text/html; charset=utf-8")
+        return text_response(404, "not found: " + path)
+
+    def archive_response(self):
+        archive = self.server.archive
+        if not archive:
+            return text_response(404, "no archive configured (--archive)")
+        stat = os.stat(archive)
+        size = stat.st_size
+        last_modified = email.utils.formatdate(stat.st_mtime, usegmt=True)
+        etag = '"%x-%x"' % (int(stat.st_mtime), size)
+        headers = [("Accept-Ranges", "bytes"), ("Last-Modified", last_modified), ("ETag", etag)]
+        wanted = parse_range(self.headers.get("Range"), size)
+        if_range = self.headers.get("If-Range")
+        if wanted is not None and if_range and if_range.strip() not in (etag, last_modified):
+            wanted = None  # the client holds another version: send it all
+        if wanted == "unsatisfiable":
+            headers.append(("Content-Range", "bytes */%d" % size))
+            return Response(416, b"", "text/plain", headers)
+        if wanted is None:
+            return Response(200, (archive, 0, size), headers=headers)
+        start, end = wanted
+        headers.append(("Content-Range", "bytes %d-%d/%d" % (start, end, size)))
+        return Response(206, (archive, start, end - start + 1), headers=headers)
+
+    def slide_response(self, path):
+        # Slides are numbered from 02 up; the installer asks for the next number after each
+        # success, so a finite set keeps its download thread from fetching without end.
+        match = SLIDE_NAME.match(path.rsplit("/", 1)[-1])
+        if match and 2 <= int(match.group(1)) < 2 + self.server.options.slides:
+            return Response(200, self.server.slide, "image/png")
+        return text_response(404, "no slide: " + path)
+
+    def store_crash(self, body, entry):
+        target = self.server.next_crash_file()
+        try:
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as output:
+                output.write(body)
+        except OSError as error:
+            entry["body_error"] = str(error)
+            return text_response(500, "cannot store the upload")
+        entry["body_file"] = target
+        entry["body_size"] = len(body)
+        return Response(200, os.path.basename(target).encode("ascii"), "text/plain")
+
+    # -- sending
+
+    def send_with_fault(self, response, fault, send_body):
+        kind = fault.kind if fault else None
+        length = response.length
+        announced = length + fault.value if kind == "lie" else length
+        self.send_response(response.status)
+        self.send_header("Content-Type", response.content_type)
+        self.send_header("Content-Length", str(announced))
+        for name, value in response.headers:
+            self.send_header(name, value)
+        if kind in ("cut", "lie"):
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        if not send_body:
+            return
+        limit = fault.value if kind == "cut" else None
+        try:
+            if kind == "slow":
+                self.send_slowly(response, fault.value)
+            else:
+                for block in response.chunks(limit):
+                    self.wfile.write(block)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+        if kind in ("cut", "lie"):
+            self.close_connection = True
+
+    def send_slowly(self, response, rate):
+        # A few writes a second, each as large as the rate allows.
+        step = max(1, rate // 10)
+        for block in response.chunks():
+            for start in range(0, len(block), step):
+                if self.server.stopping.is_set():
+                    self.close_connection = True
+                    return
+                self.wfile.write(block[start:start + step])
+                self.wfile.flush()
+                time.sleep(step / rate)
+
+
+# ---------------------------------------------------------------------------------------------
+# Command line
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(
+        prog="server.py",
+        description="Local distribution server for the Korvel Browser lite installer: every "
+        "endpoint on one port of 127.0.0.1 (it never binds another address).",
+        epilog=HELP_EPILOG,
+        formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--port", type=int, default=DEFAULT_PORT,
+                        help="port on 127.0.0.1 (default %(default)s; 0 picks a free port)")
+    parser.add_argument("--time-limit", type=float, default=DEFAULT_TIME_LIMIT, metavar="SECONDS",
+                        help="stop after this many seconds (default %(default)s)")
+    parser.add_argument("--archive", metavar="FILE",
+                        help="served as browser-setup.arc at every path ending in that name "
+                        "(without it those paths answer 404)")
+    parser.add_argument("--record", metavar="FILE",
+                        help="append one JSON line per request to FILE")
+    parser.add_argument("--crash-dir", metavar="DIR",
+                        help="where /submit bodies are stored (default: the record file's "
+                        "directory, else the current directory)")
+    parser.add_argument("--seed", metavar="FILE",
+                        help="body of the variations seed and /ab/get (default: built-in bytes)")
+    parser.add_argument("--seed-signature", default="a29ydmVsLWxvY2FsLXNlZWQ=", metavar="TEXT",
+                        help="X-Seed-Signature header of the seeds; empty omits the header "
+                        "(default %(default)s)")
+    parser.add_argument("--seed-last-modified", default="Mon, 01 Jan 2024 00:00:00 GMT",
+                        metavar="TEXT", help="Last-Modified header of the seeds")
+    parser.add_argument("--country", default="us", metavar="TEXT",
+                        help="X-Country header of the seeds; empty omits it (default %(default)s)")
+    parser.add_argument("--config-bundle", metavar="FILE",
+                        help="body of /configs/all_zip (default: a small built-in zip)")
+    parser.add_argument("--wallpapers", metavar="FILE",
+                        help="body of wallpaper bundle requests (default: a small built-in zip)")
+    parser.add_argument("--wallpaper-prefix", action="append", metavar="PREFIX",
+                        help="path prefix of wallpaper bundles, repeatable (default /wallpapers/)")
+    parser.add_argument("--slide", metavar="FILE",
+                        help="image served for every slide (default: a tiny built-in PNG)")
+    parser.add_argument("--slides", type=int, default=4, metavar="N",
+                        help="number of slides, served as 02..N+1 (.png or .jpg) under "
+                        "/browser/installer/; others answer 404 (default %(default)s)")
+    parser.add_argument("--fault", action="append", default=[], metavar="SPEC",
+                        help="inject a fault, repeatable; forms below")
+    parser.add_argument("--verbose", action="store_true", help="log each request on stderr")
+    options = parser.parse_args(argv)
+    if options.time_limit <= 0:
+        parser.error("--time-limit must be positive")
+    if not 0 <= options.port <= 65535:
+        parser.error("--port must be 0..65535")
+    if options.archive and not os.path.isfile(options.archive):
+        parser.error("--archive: no such file: " + options.archive)
+    for spec in options.fault:
+        try:
+            Fault(spec)
+        except FaultSpecError as error:
+            parser.error("--fault: %s" % error)
+    options.wallpaper_prefix = options.wallpaper_prefix or ["/wallpapers/"]
+    return options
+
+
+def main(argv=None):
+    options = parse_args(sys.argv[1:] if argv is None else argv)
+    try:
+        server = Server(options)
+    except OSError as error:
+        print("cannot serve on %s:%d: %s" % (HOST, options.port, error), file=sys.stderr)
+        return 1
+    port = server.server_address[1]
+    print("serving on http://%s:%d" % (HOST, port), flush=True)
+
+    def stop(signum, _frame):
+        server.stopping.set()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2},
+                              daemon=True)
+    thread.start()
+    reason = "stopped" if server.stopping.wait(options.time_limit) else "time limit reached"
+    server.stopping.set()  # releases hanging requests
+    server.shutdown()
+    server.server_close()
+    print(reason, file=sys.stderr, flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

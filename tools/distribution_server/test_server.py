@@ -1,0 +1,427 @@
+#!/usr/bin/env python3
+"""Tests of the local distribution server, run against a real server process on a free port."""
+
+import http.client
+import io
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+import zipfile
+
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
+ARCHIVE_SIZE = 200000
+
+
+class ServerProcess:
+    """Starts server.py on port 0 in a scratch directory and stops it on close."""
+
+    def __init__(self, *extra, time_limit=60):
+        self.dir = tempfile.mkdtemp(prefix="distribution_server_test_")
+        self.archive = os.path.join(self.dir, "setup.arc")
+        self.archive_bytes = bytes((i * 7 + i // 251) % 256 for i in range(ARCHIVE_SIZE))
+        with open(self.archive, "wb") as output:
+            output.write(self.archive_bytes)
+        self.record = os.path.join(self.dir, "record.jsonl")
+        self.process = subprocess.Popen(
+            [sys.executable, SERVER, "--port", "0", "--time-limit", str(time_limit), "--archive",
+             self.archive, "--record", self.record] + list(extra),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline().strip()
+        prefix = "serving on http://127.0.0.1:"
+        if not line.startswith(prefix):
+            self.close()
+            raise AssertionError("unexpected first line: %r" % line)
+        self.port = int(line[len(prefix):])
+        self.base = "http://127.0.0.1:%d" % self.port
+
+    def request(self, method, path, headers=None, body=None):
+        """Returns (status, headers as a dict, body)."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        try:
+            connection.request(method, path, body=body, headers=headers or {})
+            response = connection.getresponse()
+            return response.status, dict(response.getheaders()), response.read()
+        finally:
+            connection.close()
+
+    def records(self):
+        with open(self.record, encoding="utf-8") as source:
+            return [json.loads(line) for line in source]
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+        self.process.stderr.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def raw_exchange(port, request, timeout=10):
+    """Sends raw request bytes and returns everything the server sends until it closes."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
+        connection.sendall(request)
+        received = b""
+        while True:
+            block = connection.recv(65536)
+            if not block:
+                return received
+            received += block
+
+
+def split_response(raw):
+    head, _, body = raw.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    return int(lines[0].split()[1]), headers, body
+
+
+class EndpointTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = ServerProcess("--wallpaper-prefix", "/pw/", "--wallpaper-prefix",
+                                   "/wallpapers/", "--slides", "2")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def test_archive_at_every_download_path(self):
+        for path in ("/browser/korvel/browser-setup.arc?from_installer=true",
+                     "/browser/win7/korvel/browser-setup.arc?from_installer=true",
+                     "/browser-partners/_xp_builds/browser-setup.arc?from_installer=true",
+                     "/some/brand/url/browser-setup.arc"):
+            with self.subTest(path=path):
+                status, headers, body = self.server.request("GET", path)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers["Content-Length"], str(ARCHIVE_SIZE))
+                self.assertEqual(headers["Accept-Ranges"], "bytes")
+                self.assertEqual(body, self.server.archive_bytes)
+        status, headers, body = self.server.request("HEAD", "/browser/korvel/browser-setup.arc")
+        self.assertEqual((status, headers["Content-Length"], body), (200, str(ARCHIVE_SIZE), b""))
+
+    def test_archive_ranges(self):
+        data, size = self.server.archive_bytes, ARCHIVE_SIZE
+        cases = [  # Range header, status, Content-Range, body
+            ("bytes=100-", 206, "bytes 100-%d/%d" % (size - 1, size), data[100:]),
+            ("bytes=10-19", 206, "bytes 10-19/%d" % size, data[10:20]),
+            ("bytes=%d-" % (size - 1), 206, "bytes %d-%d/%d" % (size - 1, size - 1, size),
+             data[-1:]),
+            ("bytes=5-999999999", 206, "bytes 5-%d/%d" % (size - 1, size), data[5:]),
+            ("bytes=-5", 206, "bytes %d-%d/%d" % (size - 5, size - 1, size), data[-5:]),
+            ("bytes=%d-" % size, 416, "bytes */%d" % size, b""),
+            ("bytes=%d-%d" % (size + 10, size + 20), 416, "bytes */%d" % size, b""),
+            ("bytes=0-1,5-6", 200, None, data),  # several ranges: the whole body
+            ("lines=1-2", 200, None, data),
+        ]
+        for range_header, status, content_range, body in cases:
+            with self.subTest(range=range_header):
+                got_status, headers, got_body = self.server.request(
+                    "GET", "/browser/korvel/browser-setup.arc", {"Range": range_header})
+                self.assertEqual(got_status, status)
+                self.assertEqual(headers.get("Content-Range"), content_range)
+                self.assertEqual(headers["Content-Length"], str(len(body)))
+                self.assertEqual(got_body, body)
+
+    def test_if_range_with_another_version_sends_everything(self):
+        _, headers, _ = self.server.request("HEAD", "/browser/korvel/browser-setup.arc")
+        status, _, body = self.server.request("GET", "/browser/korvel/browser-setup.arc",
+                                              {"Range": "bytes=100-", "If-Range": headers["ETag"]})
+        self.assertEqual((status, body), (206, self.server.archive_bytes[100:]))
+        status, _, body = self.server.request("GET", "/browser/korvel/browser-setup.arc",
+                                              {"Range": "bytes=100-", "If-Range": '"other"'})
+        self.assertEqual((status, body), (200, self.server.archive_bytes))
+
+    @unittest.skipUnless(shutil.which("curl"), "curl is not installed")
+    def test_curl_resumes_the_archive(self):
+        output = os.path.join(self.server.dir, "curl.out")
+        result = subprocess.run(
+            ["curl", "-sS", "-r", "100-", "-o", output, "-w", "%{http_code}",
+             self.server.base + "/browser/korvel/browser-setup.arc?from_installer=true"],
+            capture_output=True, text=True, timeout=20, check=False)
+        self.assertEqual(result.stdout, "206", result.stderr)
+        with open(output, "rb") as source:
+            self.assertEqual(source.read(), self.server.archive_bytes[100:])
+
+    def test_seeds_carry_their_headers(self):
+        for path in ("/content/get/experiments/browser.proto?osname=win", "/ab/get?brandID=x"):
+            with self.subTest(path=path):
+                status, headers, body = self.server.request("GET", path)
+                self.assertEqual(status, 200)
+                self.assertTrue(body)
+                self.assertTrue(headers["X-Seed-Signature"])
+                self.assertEqual(headers["Last-Modified"], "Mon, 01 Jan 2024 00:00:00 GMT")
+                self.assertEqual(headers["X-Country"], "us")
+
+    def test_bundles_slides_pages_and_statistics(self):
+        status, _, body = self.server.request("GET", "/configs/all_zip?brandID=korvel")
+        self.assertEqual(status, 200)
+        self.assertTrue(zipfile.ZipFile(io.BytesIO(body)).namelist())
+        for path in ("/pw/bundle.zip2", "/wallpapers/set/"):
+            with self.subTest(path=path):
+                status, _, body = self.server.request("GET", path)
+                self.assertEqual(status, 200)
+                self.assertIsNone(zipfile.ZipFile(io.BytesIO(body)).testzip())
+        slides = "/browser/installer/ecom/new-identity/en/x2/"
+        for name, status in (("02.png", 200), ("03.jpg", 200), ("04.png", 404), ("01.png", 404),
+                             ("logo.png", 404)):
+            with self.subTest(slide=name):
+                got_status, headers, body = self.server.request("GET", slides + name)
+                self.assertEqual(got_status, status)
+                if status == 200:
+                    self.assertEqual(headers["Content-Type"], "image/png")
+                    self.assertEqual(body[:8], b"\x89PNG\r\n\x1a\n")
+                    self.assertIn(b"IEND", body[-12:])
+        for path in ("/legal/browser_agreement/", "/browser_agreement/", "/confidential/",
+                     "/download", "/newtab/", "/browser-site.ru/?banerid=6400000777"):
+            with self.subTest(page=path):
+                status, headers, body = self.server.request("GET", path)
+                self.assertEqual(status, 200)
+                self.assertTrue(headers["Content-Type"].startswith("text/html"))
+                self.assertIn(b"<html", body)
+        for path in ("/installstats/send/dtype=stred/pid=457/cid=72992/path=extended_stat/*",
+                     "/get/browser/install?ui=1&result=success&time=3"):
+            with self.subTest(path=path):
+                self.assertEqual(self.server.request("GET", path)[0], 200)
+        self.assertEqual(self.server.request("GET", "/no/such/thing")[0], 404)
+
+    def test_submit_stores_the_body(self):
+        payload = bytes(range(256)) * 300
+        status, _, _ = self.server.request(
+            "POST", "/submit?product=Korvel&version=1.0&guid=G1", {"Content-Type": "x/y"}, payload)
+        self.assertEqual(status, 200)
+
+        chunks = [payload[:1000], payload[1000:40000], payload[40000:]]
+        chunked = b"".join(b"%x\r\n%s\r\n" % (len(c), c) for c in chunks) + b"0\r\n\r\n"
+        raw = raw_exchange(
+            self.server.port,
+            b"POST /submit?product=Korvel&guid=G2 HTTP/1.1\r\nHost: x\r\n"
+            b"Transfer-Encoding: chunked\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n" +
+            chunked)
+        self.assertEqual(split_response(raw)[0], 200)
+        self.assertEqual(self.server.request("GET", "/submit")[0], 405)
+
+        uploads = [r for r in self.server.records() if r["path"] == "/submit" and
+                   r["method"] == "POST"]
+        self.assertEqual([u["params"]["guid"] for u in uploads], ["G1", "G2"])
+        self.assertEqual(uploads[1]["headers"]["Content-Encoding"], "gzip")
+        for upload in uploads:
+            self.assertEqual(os.path.dirname(upload["body_file"]), self.server.dir)
+            self.assertEqual(upload["body_size"], len(payload))
+            with open(upload["body_file"], "rb") as source:
+                self.assertEqual(source.read(), payload)
+        self.assertNotEqual(uploads[0]["body_file"], uploads[1]["body_file"])
+
+    def test_record_decodes_statistics_and_summary(self):
+        # As the installer builds it: url escaped twice, then every value escaped as a segment
+        # (which leaves "%" alone); testids carries a literal "%3B". The address itself holds an
+        # escaped blank, which must survive the decoding.
+        path = ("/installstats/send/dtype=stred/pid=457/cid=72992/path=extended_stat/vars="
+                "-action=download_attempt,-brand_id=korvel,-testids=12%3B34,"
+                "-url=http%253A%252F%252F127.0.0.1%253A18451%252Fbrowser%252Fkorvel%252F"
+                "browser%252520setup.arc%253Ffrom_installer%253Dtrue,-error=a%20b_c/*")
+        self.assertEqual(self.server.request("GET", path, {"X-Test": "stat"})[0], 200)
+        self.assertEqual(
+            self.server.request("GET", "/get/browser/install?ui=ABC-1&result=cancelled&time=7")[0],
+            200)
+        records = self.server.records()
+        stat = [r for r in records if r["headers"].get("X-Test") == "stat"][-1]
+        self.assertEqual(stat["method"], "GET")
+        self.assertEqual(stat["path"], path)
+        self.assertEqual(stat["event"], {"dtype": "stred", "pid": "457", "cid": "72992",
+                                         "path": "extended_stat"})
+        self.assertEqual(stat["vars"], {
+            "action": "download_attempt",
+            "brand_id": "korvel",
+            "testids": "12;34",
+            "url": "http://127.0.0.1:18451/browser/korvel/browser%20setup.arc?from_installer=true",
+            "error": "a b_c",
+        })
+        self.assertRegex(stat["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+        summary = [r for r in records if r["path"] == "/get/browser/install"][-1]
+        self.assertEqual(summary["query"], "ui=ABC-1&result=cancelled&time=7")
+        self.assertEqual(summary["params"], {"ui": "ABC-1", "result": "cancelled", "time": "7"})
+        self.assertEqual(summary["status"], 200)
+
+
+class FaultTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = ServerProcess(
+            "--fault", "status:/browser/status/:503",
+            "--fault", "status:/browser/once/:500@1",
+            "--fault", "cut:/browser/cut/:1000",
+            "--fault", "lie:/browser/lie/:77",
+            "--fault", "slow:/ab/get:40",
+            "--fault", "hang:/browser/hang/",
+            "--fault", "redirect:/browser/redirect/:3",
+            "--fault", "cut:/browser/redirect/:10@1")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def get_raw(self, path, timeout=10):
+        request = b"GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path.encode()
+        return split_response(raw_exchange(self.server.port, request, timeout))
+
+    def test_status(self):
+        self.assertEqual(self.server.request("GET", "/browser/status/browser-setup.arc")[0], 503)
+        statuses = [self.server.request("GET", "/browser/once/browser-setup.arc")[0]
+                    for _ in range(3)]
+        self.assertEqual(statuses, [500, 200, 200])
+        self.assertEqual(self.server.request("GET", "/browser/korvel/browser-setup.arc")[0], 200)
+
+    def test_cut_and_lie_close_early(self):
+        status, headers, body = self.get_raw("/browser/cut/browser-setup.arc")
+        self.assertEqual((status, headers["content-length"]), (200, str(ARCHIVE_SIZE)))
+        self.assertEqual(body, self.server.archive_bytes[:1000])
+
+        status, headers, body = self.get_raw("/browser/lie/browser-setup.arc")
+        self.assertEqual((status, headers["content-length"]), (200, str(ARCHIVE_SIZE + 77)))
+        self.assertEqual(body, self.server.archive_bytes)
+
+        # A cut range still announces the whole range.
+        raw = raw_exchange(self.server.port, b"GET /browser/cut/browser-setup.arc HTTP/1.1\r\n"
+                           b"Host: x\r\nRange: bytes=100000-\r\n\r\n")
+        status, headers, body = split_response(raw)
+        self.assertEqual((status, headers["content-length"]), (206, str(ARCHIVE_SIZE - 100000)))
+        self.assertEqual(body, self.server.archive_bytes[100000:101000])
+
+    def test_slow_body_arrives_whole(self):
+        started = time.monotonic()
+        status, headers, body = self.server.request("GET", "/ab/get")
+        elapsed = time.monotonic() - started
+        self.assertEqual(status, 200)
+        self.assertEqual(len(body), int(headers["Content-Length"]))
+        # 40 bytes a second: the body takes at least len/40 seconds, less one step of slack.
+        self.assertGreaterEqual(elapsed, len(body) / 40.0 - 0.2)
+
+    def test_hang_never_answers(self):
+        with self.assertRaises(socket.timeout):
+            raw_exchange(self.server.port,
+                         b"GET /browser/hang/browser-setup.arc HTTP/1.1\r\nHost: x\r\n\r\n", 1.0)
+        self.assertTrue(any(r["path"] == "/browser/hang/browser-setup.arc" and
+                            r["fault"] == "hang:/browser/hang/" for r in self.server.records()))
+
+    def test_redirect_chain_ends_at_the_resource(self):
+        path = "/browser/redirect/browser-setup.arc?from_installer=true"
+        chain = []
+        for _ in range(5):
+            status, headers, body = self.get_raw(path)
+            chain.append(status)
+            if status not in (301, 302):
+                break
+            path = headers["location"]
+            self.assertTrue(path.endswith("/browser/redirect/browser-setup.arc"
+                                          "?from_installer=true"), path)
+        self.assertEqual(chain, [302, 301, 302, 200])
+        # The first resource request behind the chain also met the one-time cut fault.
+        self.assertEqual(body, self.server.archive_bytes[:10])
+
+        with urllib.request.urlopen(self.server.base + "/browser/redirect/browser-setup.arc",
+                                    timeout=10) as response:
+            self.assertEqual(response.read(), self.server.archive_bytes)
+
+
+class ContentOptionsTest(unittest.TestCase):
+
+    def test_files_and_headers_from_the_command_line(self):
+        scratch = tempfile.mkdtemp(prefix="distribution_server_content_")
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        files = {"seed": b"seed bytes", "bundle": b"PK bundle", "walls": b"walls", "slide": b"img"}
+        for name, data in files.items():
+            with open(os.path.join(scratch, name), "wb") as output:
+                output.write(data)
+        crash_dir = os.path.join(scratch, "crashes")
+        server = ServerProcess(
+            "--seed", os.path.join(scratch, "seed"), "--seed-signature", "", "--country", "",
+            "--seed-last-modified", "Tue, 02 Jan 2024 03:04:05 GMT",
+            "--config-bundle", os.path.join(scratch, "bundle"),
+            "--wallpapers", os.path.join(scratch, "walls"),
+            "--slide", os.path.join(scratch, "slide"),
+            "--crash-dir", crash_dir)
+        self.addCleanup(server.close)
+
+        status, headers, body = server.request("GET", "/ab/get")
+        self.assertEqual((status, body), (200, b"seed bytes"))
+        self.assertNotIn("X-Seed-Signature", headers)
+        self.assertNotIn("X-Country", headers)
+        self.assertEqual(headers["Last-Modified"], "Tue, 02 Jan 2024 03:04:05 GMT")
+        self.assertEqual(server.request("GET", "/configs/all_zip")[2], b"PK bundle")
+        self.assertEqual(server.request("GET", "/wallpapers/x")[2], b"walls")
+        self.assertEqual(server.request("GET", "/browser/installer/en/x2/05.png")[2], b"img")
+        self.assertEqual(server.request("GET", "/browser/installer/en/x2/06.png")[0], 404)
+        self.assertEqual(server.request("POST", "/submit", body=b"dump")[0], 200)
+        self.assertEqual(os.path.dirname(server.records()[-1]["body_file"]), crash_dir)
+
+
+class LifecycleTest(unittest.TestCase):
+
+    def test_time_limit_ends_the_process_with_a_request_hanging(self):
+        server = ServerProcess("--fault", "hang:/", time_limit=1.5)
+        try:
+            hanging = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+            hanging.sendall(b"GET /download HTTP/1.1\r\nHost: x\r\n\r\n")
+            self.assertEqual(server.process.wait(20), 0)
+            self.assertEqual(hanging.recv(100), b"")  # closed without an answer
+            hanging.close()
+            self.assertIn("time limit", server.process.stderr.read())
+        finally:
+            server.close()
+
+    def test_sigterm_stops_cleanly(self):
+        server = ServerProcess()
+        try:
+            self.assertEqual(server.request("GET", "/download")[0], 200)
+            server.process.send_signal(signal.SIGTERM)
+            self.assertEqual(server.process.wait(20), 0)
+        finally:
+            server.close()
+
+    def test_taken_port_is_an_error(self):
+        server = ServerProcess()
+        try:
+            result = subprocess.run([sys.executable, SERVER, "--port", str(server.port)],
+                                    capture_output=True, text=True, timeout=20, check=False)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stdout, "")
+            self.assertIn("cannot serve on 127.0.0.1:%d" % server.port, result.stderr)
+        finally:
+            server.close()
+
+    def test_help_and_bad_arguments(self):
+        result = subprocess.run([sys.executable, SERVER, "--help"], capture_output=True,
+                                text=True, timeout=20, check=False)
+        self.assertEqual(result.returncode, 0)
+        for text in ("--port", "--archive", "--record", "--crash-dir", "--seed", "--fault",
+                     "--time-limit", "status:PREFIX:CODE", "cut:PREFIX:N",
+                     "slow:PREFIX:BPS", "hang:PREFIX", "redirect:PREFIX:N", "lie:PREFIX:N", "@K"):
+            self.assertIn(text, result.stdout)
+        for bad in (["--fault", "drop:/x:1"], ["--fault", "cut:/x"], ["--fault", "status:x:500"],
+                    ["--time-limit", "0"], ["--archive", "/no/such/file"]):
+            with self.subTest(arguments=bad):
+                result = subprocess.run([sys.executable, SERVER] + bad, capture_output=True,
+                                        text=True, timeout=20, check=False)
+                self.assertEqual(result.returncode, 2, result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
