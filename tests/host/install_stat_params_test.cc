@@ -145,6 +145,9 @@ TEST(InstallStat, ParamsByNumber) {
   stat.SetParam(StatParam::kTestIds, "1/2%3B3 \xc3\xa9");
   EXPECT_EQ(stat.GetParam(StatParam::kTestIds), L"1/2%3B3 \xe9");
   EXPECT_EQ(InstallStatParams().GetParam(StatParam::kOldVersion), L"");
+  stat.SetParam(StatParam::kBrowserPresent, "corporate");
+  EXPECT_EQ(stat.GetParam(StatParam::kBrowserPresent), L"corporate");
+  EXPECT_EQ(stat.GetParam(StatParam::kBrandId), L"");  // only three are readable
 }
 
 // Every event of the catalogue, checked as the whole request it becomes.
@@ -229,6 +232,14 @@ TEST(InstallStat, EventCatalogue) {
             (StatParams{{"clicked_link", L"license"}, {"dialog_window", L"liteinstall"}}));
   EXPECT_EQ(DialogEvent(DialogChoice::kChosenCheckbox, L"x"),
             (StatParams{{"chosen_checkbox", L"x"}, {"dialog_window", L"liteinstall"}}));
+}
+
+TEST(InstallStat, LaunchEventName) {
+  EXPECT_EQ(LaunchEventName(L"\"C:\\Users\\Me\\AppData\\Browser.EXE\""), L"Global\\c:!users!me!appdata!browser.exe");
+  EXPECT_EQ(LaunchEventName(L"C:\\A\\b \"x\""), L"Global\\c:!a!b \"x");  // one quote at each end only
+  EXPECT_EQ(LaunchEventName(L"\"\"\""), L"Global\\\"");
+  EXPECT_EQ(LaunchEventName(L"ab"), std::nullopt);
+  EXPECT_EQ(LaunchEventName(L""), std::nullopt);
 }
 
 TEST(InstallStat, SummaryUrl) {

@@ -106,14 +106,27 @@ void ParseInstallStat(std::wstring_view text, StatParams* params) {
   }
 }
 
+std::optional<std::wstring> LaunchEventName(std::wstring_view command_line) {
+  if (command_line.size() < 3) return std::nullopt;
+  if (command_line.front() == L'"') command_line.remove_prefix(1);
+  if (!command_line.empty() && command_line.back() == L'"') command_line.remove_suffix(1);
+  std::wstring name = L"Global\\";
+  for (wchar_t c : command_line) {
+    if (c == L'\\') c = L'!';
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    name += c;
+  }
+  return name;
+}
+
 void InstallStatParams::SetParam(StatParam param, std::string_view utf8_value) {
   if (const char* key = StatParamKey(param)) params_[key] = base::Utf8ToWide(utf8_value);
 }
 
 std::wstring InstallStatParams::GetParam(StatParam param) const {
-  const char* key = StatParamKey(param);
-  if (!key) return std::wstring();
-  const auto it = params_.find(key);
+  if (param != StatParam::kOldVersion && param != StatParam::kBrowserPresent && param != StatParam::kTestIds)
+    return std::wstring();
+  const auto it = params_.find(StatParamKey(param));
   return it == params_.end() ? std::wstring() : it->second;
 }
 

@@ -48,6 +48,11 @@ std::wstring SerializeInstallStat(const StatParams& params);
 // following line is dropped. Keys keep the low 8 bits of each character.
 void ParseInstallStat(std::wstring_view text, StatParams* params);
 
+// The event whose existence tells that the browser was launched by a finished installation: from the
+// command line recorded by that installation, one surrounding quote removed at each end, every
+// backslash made "!", lower case (ASCII letters), under "Global\". None for a text shorter than 3.
+std::optional<std::wstring> LaunchEventName(std::wstring_view command_line);
+
 // The standing parameters and the event kind; builds the event requests.
 class InstallStatParams {
  public:
@@ -56,7 +61,7 @@ class InstallStatParams {
   void Set(std::string_view key, std::wstring value) { params_[std::string(key)] = std::move(value); }
   // Sets |param| from a UTF-8 value. A number without a key is ignored.
   void SetParam(StatParam param, std::string_view utf8_value);
-  // The value of |param|, empty when absent.
+  // The value of "old_ver", "browser_present" or "testids"; empty when absent and for every other number.
   std::wstring GetParam(StatParam param) const;
   bool Has(std::string_view key) const { return params_.count(std::string(key)) != 0; }
 
