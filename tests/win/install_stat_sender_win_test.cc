@@ -69,6 +69,13 @@ TEST_F(InstallStatSenderTest, OldVersionFromKpvThenPv) {
   EXPECT_EQ(InstallStatSender().GetParam(StatParam::kOldVersion), L"25.0");
 }
 
+TEST(RedirectHost, HostOfTheRedirectAddress) {
+  EXPECT_EQ(RedirectHost(L"http://mirror.example:8080/a%20b/../c?x=1#f"), L"mirror.example");
+  EXPECT_EQ(RedirectHost(L"https://User:pw@CDN2.Example.com/browser-setup.arc"), L"CDN2.Example.com");
+  EXPECT_EQ(RedirectHost(L""), std::nullopt);
+  EXPECT_EQ(RedirectHost(L"no address at all"), std::nullopt);
+}
+
 class RecordingSender : public install_util::AsyncHttpRequestSender {
  public:
   explicit RecordingSender(std::vector<std::wstring>* urls) : urls_(urls) {}

@@ -1,11 +1,13 @@
 #include "installer/util/install_stat_sender_win.h"
 
 #include <windows.h>
+#include <wininet.h>
 
 #include "base/scoped_handle_win.h"
 #include "base/utf_string.h"
 #include "installer/util/file_version_win.h"
 #include "installer/util/registry_util_win.h"
+#include "installer/util/url_escape.h"
 #include "lite_installer/config/endpoints.h"
 #include "zovuzerivo/user_id.h"
 
@@ -31,6 +33,21 @@ std::wstring OwnPath() {
 }
 
 }  // namespace
+
+std::optional<std::wstring> RedirectHost(const std::wstring& url) {
+  if (url.empty()) return std::nullopt;
+  wchar_t canonical[kUrlSegmentBufferLength];
+  DWORD canonical_length = kUrlSegmentBufferLength;
+  if (!::InternetCanonicalizeUrlW(url.c_str(), canonical, &canonical_length, ICU_BROWSER_MODE)) return std::nullopt;
+  wchar_t host[kUrlSegmentBufferLength];
+  URL_COMPONENTSW components = {};
+  components.dwStructSize = sizeof(components);
+  components.lpszHostName = host;
+  components.dwHostNameLength = kUrlSegmentBufferLength;
+  if (!::InternetCrackUrlW(canonical, 0, ICU_DECODE, &components) || components.dwHostNameLength == 0)
+    return std::nullopt;
+  return std::wstring(host, components.dwHostNameLength);
+}
 
 InstallStatSender::InstallStatSender(int32_t installer_type) : installer_type_(installer_type) {
   const std::wstring persisted = ReadBrowserValue(kInstallStatValue);

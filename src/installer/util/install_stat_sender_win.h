@@ -4,12 +4,17 @@
 #define INSTALLER_UTIL_INSTALL_STAT_SENDER_WIN_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "installer/util/install_stat_params.h"
 
 namespace installer {
+
+// The host name of the address a download was redirected to, for the "redirect" parameter; none for
+// an empty or unparsable address.
+std::optional<std::wstring> RedirectHost(const std::wstring& url);
 
 class InstallStatSender {
  public:
