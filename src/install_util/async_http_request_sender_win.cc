@@ -1,0 +1,168 @@
+#include "install_util/async_http_request_sender_win.h"
+
+#include <process.h>
+#include <wininet.h>
+
+#include <cstdio>
+
+#include "base/log_statement.h"
+#include "base/windows_version.h"
+
+namespace install_util {
+
+namespace {
+
+// What the request-sent notification is called with.
+constexpr DWORD_PTR kRequestContext = 1;
+
+// The header block every installer request carries: Accept and the platform client hints.
+std::wstring RequestHeaders() {
+  const base::OsVersionNumbers numbers = base::GetOsVersionNumbers();
+  wchar_t headers[160];
+  std::swprintf(headers, sizeof(headers) / sizeof(headers[0]),
+                L"Accept: */*\r\nSec-CH-UA-Platform: \"Windows\"\r\nSec-CH-UA-Platform-Version: \"%u.%u.%u\"",
+                numbers.major, numbers.minor, numbers.revision);
+  return headers;
+}
+
+bool SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
+  return ::InternetSetOptionW(handle, option, &milliseconds, sizeof(milliseconds)) != FALSE;
+}
+
+// Ends the request as soon as its bytes are out: the answer is of no interest, and a server that
+// never answers must not hold the queue. Where closing does not end the open (Wine waits for the
+// answer regardless, and ignores a receive limit set on the session), the receive limit given to
+// each connection and request handle as it is created bounds the wait instead.
+void CALLBACK CloseOnRequestSent(HINTERNET handle, DWORD_PTR /*context*/, DWORD status, LPVOID info,
+                                 DWORD info_length) {
+  if (status == INTERNET_STATUS_REQUEST_SENT) {
+    ::InternetCloseHandle(handle);
+  } else if (status == INTERNET_STATUS_HANDLE_CREATED && info && info_length >= sizeof(DWORD_PTR)) {
+    const auto created = reinterpret_cast<HINTERNET>(static_cast<INTERNET_ASYNC_RESULT*>(info)->dwResult);
+    if (created) SetTimeout(created, INTERNET_OPTION_RECEIVE_TIMEOUT, AsyncHttpRequestSender::kTimeoutMs);
+  }
+}
+
+class ScopedInternetHandle {
+ public:
+  explicit ScopedInternetHandle(HINTERNET handle) : handle_(handle) {}
+  ScopedInternetHandle(const ScopedInternetHandle&) = delete;
+  ScopedInternetHandle& operator=(const ScopedInternetHandle&) = delete;
+  ~ScopedInternetHandle() {
+    if (handle_) ::InternetCloseHandle(handle_);
+  }
+  HINTERNET Get() const { return handle_; }
+
+ private:
+  HINTERNET handle_;
+};
+
+}  // namespace
+
+AsyncHttpRequestSender::AsyncHttpRequestSender() : task_runner_(this) {}
+
+AsyncHttpRequestSender::~AsyncHttpRequestSender() { task_runner_.Stop(); }
+
+bool AsyncHttpRequestSender::SendUrlAsync(const std::wstring& url) {
+  if (!task_runner_.HasThread() && !task_runner_.InitializeThread()) return false;
+  task_runner_.Post(url);
+  return true;
+}
+
+void AsyncHttpRequestSender::SendUrl(const std::wstring& url) {
+  const ScopedInternetHandle session(::InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!session.Get()) {
+    LOG_WARNING_WITH_CODE(::GetLastError()) << "Failed to open session for " << url;
+    return;
+  }
+  ::InternetSetStatusCallbackW(session.Get(), &CloseOnRequestSent);
+  // Connect and send limits keep a dead server from holding the queue. The receive limit is there
+  // because closing the request from the callback does not end the open everywhere (Wine waits for
+  // the answer), and the queue must not wait for an answer it never reads. Wine takes it only on
+  // the request handle, which the callback sees created.
+  if (!SetTimeout(session.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, kTimeoutMs) ||
+      !SetTimeout(session.Get(), INTERNET_OPTION_SEND_TIMEOUT, kTimeoutMs) ||
+      !SetTimeout(session.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, kTimeoutMs)) {
+    LOG_WARNING_WITH_CODE(::GetLastError()) << "Failed to set internet options for " << url;
+    return;
+  }
+  const std::wstring headers = RequestHeaders();
+  // The request handle may already be closed by the callback; it is never used. Closing the
+  // session closes it if it is still open.
+  const HINTERNET request = ::InternetOpenUrlW(session.Get(), url.c_str(), headers.c_str(), static_cast<DWORD>(-1),
+                                               INTERNET_FLAG_RELOAD, kRequestContext);
+  const DWORD error = ::GetLastError();
+  // Cancelled is the expected outcome of closing the request once sent; a request handle means the
+  // answer came before the close took effect, which is just as good.
+  if (!request && error != ERROR_INTERNET_OPERATION_CANCELLED) LOG_WARNING_WITH_CODE(error) << "Failed to open " << url;
+}
+
+AsyncHttpRequestSender::TaskRunner::TaskRunner(AsyncHttpRequestSender* owner)
+    : wake_event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)), owner_(owner) {
+  ::InitializeCriticalSection(&lock_);
+}
+
+AsyncHttpRequestSender::TaskRunner::~TaskRunner() {
+  Stop();
+  ::DeleteCriticalSection(&lock_);
+}
+
+bool AsyncHttpRequestSender::TaskRunner::InitializeThread() {
+  if (!wake_event_.IsValid()) {
+    LOG_WARNING_WITH_CODE(ERROR_INVALID_HANDLE) << "Failed to create thread for async http requests";
+    return false;
+  }
+  const uintptr_t thread = ::_beginthreadex(nullptr, 0, &TaskRunner::ThreadMain, this, 0, nullptr);
+  if (!thread) {
+    LOG_WARNING_WITH_CODE(::GetLastError()) << "Failed to create thread for async http requests";
+    return false;
+  }
+  thread_.Reset(reinterpret_cast<HANDLE>(thread));
+  return true;
+}
+
+void AsyncHttpRequestSender::TaskRunner::Post(const std::wstring& url) {
+  ::EnterCriticalSection(&lock_);
+  queue_.push_back(url);
+  ::SetEvent(wake_event_.Get());
+  ::LeaveCriticalSection(&lock_);
+}
+
+void AsyncHttpRequestSender::TaskRunner::Stop() {
+  if (!thread_.IsValid()) return;
+  ::EnterCriticalSection(&lock_);
+  stop_ = true;
+  ::LeaveCriticalSection(&lock_);
+  ::SetEvent(wake_event_.Get());
+  ::WaitForSingleObject(thread_.Get(), INFINITE);
+  thread_.Reset(nullptr);
+  queue_.clear();
+}
+
+unsigned __stdcall AsyncHttpRequestSender::TaskRunner::ThreadMain(void* param) {
+  static_cast<TaskRunner*>(param)->Run();
+  return 0;
+}
+
+void AsyncHttpRequestSender::TaskRunner::Run() {
+  while (true) {
+    ::WaitForSingleObject(wake_event_.Get(), INFINITE);
+    while (true) {
+      ::EnterCriticalSection(&lock_);
+      if (stop_) {
+        ::LeaveCriticalSection(&lock_);
+        return;
+      }
+      if (queue_.empty()) {
+        ::LeaveCriticalSection(&lock_);
+        break;
+      }
+      const std::wstring url = std::move(queue_.front());
+      queue_.pop_front();
+      ::LeaveCriticalSection(&lock_);
+      if (owner_) owner_->SendUrl(url);
+    }
+  }
+}
+
+}  // namespace install_util

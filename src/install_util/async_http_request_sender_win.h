@@ -1,0 +1,72 @@
+// Fire-and-forget GET requests for the statistics: callers queue a URL and return at once; one
+// worker thread sends the queued requests one at a time, in order, and never reads an answer.
+#ifndef INSTALL_UTIL_ASYNC_HTTP_REQUEST_SENDER_WIN_H_
+#define INSTALL_UTIL_ASYNC_HTTP_REQUEST_SENDER_WIN_H_
+
+#include <windows.h>
+
+#include <deque>
+#include <string>
+
+#include "base/scoped_handle_win.h"
+
+namespace install_util {
+
+class AsyncHttpRequestSender {
+ public:
+  // The user agent of every request.
+  static constexpr wchar_t kUserAgent[] = L"Korvel.Browser installer";
+  // Connect, send and receive limits of each request, in milliseconds.
+  static constexpr DWORD kTimeoutMs = 2000;
+
+  AsyncHttpRequestSender();
+  AsyncHttpRequestSender(const AsyncHttpRequestSender&) = delete;
+  AsyncHttpRequestSender& operator=(const AsyncHttpRequestSender&) = delete;
+  // Finishes the request being sent, if any, drops the queued ones and ends the worker.
+  virtual ~AsyncHttpRequestSender();
+
+  // Queues |url| for the worker, starting the worker on first use. False only when the worker
+  // cannot be started; the URL is then dropped.
+  virtual bool SendUrlAsync(const std::wstring& url);
+  // Sends the request on the calling thread and returns once it has been sent or has failed.
+  // Failures are logged, never reported.
+  virtual void SendUrl(const std::wstring& url);
+
+ protected:
+  // Ends the worker. A subclass that overrides SendUrl calls this in its destructor, so that the
+  // worker never calls into a half-destroyed object; later calls do nothing.
+  void StopWorker() { task_runner_.Stop(); }
+
+ private:
+  class TaskRunner {
+   public:
+    explicit TaskRunner(AsyncHttpRequestSender* owner);
+    TaskRunner(const TaskRunner&) = delete;
+    TaskRunner& operator=(const TaskRunner&) = delete;
+    ~TaskRunner();
+
+    bool HasThread() const { return thread_.IsValid(); }
+    bool InitializeThread();
+    void Post(const std::wstring& url);
+    void Stop();
+
+   private:
+    static unsigned __stdcall ThreadMain(void* param);
+    void Run();
+
+    base::ScopedHandle thread_;
+    // Guards |stop_| and |queue_|; never held while a request is sent. A critical section rather
+    // than a slim lock, which the oldest supported systems lack.
+    CRITICAL_SECTION lock_;
+    base::ScopedHandle wake_event_;
+    bool stop_ = false;
+    std::deque<std::wstring> queue_;
+    AsyncHttpRequestSender* const owner_;
+  };
+
+  TaskRunner task_runner_;
+};
+
+}  // namespace install_util
+
+#endif  // INSTALL_UTIL_ASYNC_HTTP_REQUEST_SENDER_WIN_H_

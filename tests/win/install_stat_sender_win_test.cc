@@ -1,0 +1,116 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/scoped_handle_win.h"
+#include "base/utf_string.h"
+#include "installer/util/install_stat_sender_win.h"
+#include "installer/util/registry_util_win.h"
+#include "lite_installer/config/endpoints.h"
+#include "lite_installer/stat_reporter_win.h"
+#include "zovuzerivo/user_id.h"
+
+namespace installer {
+namespace {
+
+constexpr const wchar_t* kValues[] = {L"install_stat", L"InstallerSuccessLaunchCmdLine", L"kpv", L"pv"};
+
+// Clears the browser values the statistics read, before and after each test.
+class InstallStatSenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Clear(); }
+  void TearDown() override { Clear(); }
+  static void Clear() {
+    for (const wchar_t* value : kValues) RemoveBrowserValue(value);
+  }
+};
+
+TEST_F(InstallStatSenderTest, SeedsFromTheRegistryAndTheMachine) {
+  ASSERT_TRUE(StoreBrowserValue(L"install_stat", L"brand_id\nkorvel\nold_ver\n24.1\nlaunched\nstale\n"));
+  ASSERT_TRUE(StoreBrowserValue(L"kpv", L"25.0"));
+  const std::wstring browser = L"C:\\Users\\Me\\Korvel\\Browser" + std::to_wstring(::GetCurrentProcessId()) + L".EXE";
+  ASSERT_TRUE(StoreBrowserValue(L"InstallerSuccessLaunchCmdLine", L"\"" + browser + L"\""));
+  {
+    // Not launched: nobody holds the event.
+    InstallStatSender sender;
+    EXPECT_EQ(sender.params().params().at("launched"), L"false");
+  }
+  ASSERT_TRUE(StoreBrowserValue(L"install_stat", L"brand_id\nkorvel\nold_ver\n24.1\nlaunched\nstale\n"));
+  std::wstring event_name = L"Global\\c:!users!me!korvel!browser" + std::to_wstring(::GetCurrentProcessId()) + L".exe";
+  const base::ScopedHandle event(::CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
+  ASSERT_TRUE(event.IsValid());
+
+  auto sender = std::make_unique<InstallStatSender>();
+  const StatParams& params = sender->params().params();
+  EXPECT_EQ(params.at("launched"), L"true");
+  EXPECT_EQ(params.at("brand_id"), L"korvel");
+  EXPECT_EQ(params.at("old_ver"), L"24.1");  // an earlier process's value stays
+  EXPECT_EQ(sender->GetParam(StatParam::kOldVersion), L"24.1");
+  EXPECT_EQ(params.at("installer_type"), L"lite");
+  EXPECT_EQ(params.at("lite_ver").empty(), false);
+  EXPECT_EQ(params.at("ui"), base::Utf8ToWide(zovuzerivo::StripUserIdBraces(zovuzerivo::GetUserId())));
+  EXPECT_EQ(params.at("ui").find(L'{'), std::wstring::npos);
+
+  sender->SetParam(StatParam::kBrowserPresent, "user");
+  sender->StoreInstallStat();
+  EXPECT_EQ(ReadBrowserValue(L"install_stat"), SerializeInstallStat(params));
+  sender.reset();
+  EXPECT_EQ(ReadBrowserValue(L"install_stat"), L"");
+}
+
+TEST_F(InstallStatSenderTest, OldVersionFromKpvThenPv) {
+  ASSERT_TRUE(StoreBrowserValue(L"pv", L"23.9"));
+  EXPECT_EQ(InstallStatSender().GetParam(StatParam::kOldVersion), L"23.9");
+  ASSERT_TRUE(StoreBrowserValue(L"kpv", L"25.0"));
+  EXPECT_EQ(InstallStatSender().GetParam(StatParam::kOldVersion), L"25.0");
+}
+
+TEST(RedirectHost, HostOfTheRedirectAddress) {
+  EXPECT_EQ(RedirectHost(L"http://mirror.example:8080/a%20b/../c?x=1#f"), L"mirror.example");
+  EXPECT_EQ(RedirectHost(L"https://User:pw@CDN2.Example.com/browser-setup.arc"), L"CDN2.Example.com");
+  EXPECT_EQ(RedirectHost(L""), std::nullopt);
+  EXPECT_EQ(RedirectHost(L"no address at all"), std::nullopt);
+}
+
+class RecordingSender : public install_util::AsyncHttpRequestSender {
+ public:
+  explicit RecordingSender(std::vector<std::wstring>* urls) : urls_(urls) {}
+  bool SendUrlAsync(const std::wstring& url) override {
+    urls_->push_back(url);
+    return true;
+  }
+
+ private:
+  std::vector<std::wstring>* const urls_;
+};
+
+TEST_F(InstallStatSenderTest, ReporterSendsEventsAndDialogEventsToTheirRequests) {
+  std::vector<std::wstring> urls;
+  {
+    lite_installer::StatReporter reporter(std::make_unique<RecordingSender>(&urls));
+    reporter.SetParam(StatParam::kBrandId, "korvel");
+    EXPECT_EQ(reporter.GetParam(StatParam::kBrandId), L"");  // not one of the readable three
+    EXPECT_TRUE(reporter.SendDialogEvent(DialogEvent(DialogChoice::kClickedButton, L"uac_declined")));
+    EXPECT_TRUE(reporter.Send(DownloadStartedEvent()));
+    reporter.StoreInstallStat();
+    EXPECT_NE(ReadBrowserValue(L"install_stat").find(L"brand_id\nkorvel\n"), std::wstring::npos);
+  }
+  EXPECT_EQ(ReadBrowserValue(L"install_stat"), L"");
+  ASSERT_EQ(urls.size(), 2u);
+  const std::wstring prefix = base::Utf8ToWide(std::string(lite_installer::endpoints::kStatisticsHost) +
+                                               "/installstats/send/dtype=stred/pid=457/cid=");
+  EXPECT_EQ(urls[0].rfind(prefix + L"72696/path=kvbrowser_reinstall_dialog/vars=-brand_id=korvel,-clicked_button="
+                                   L"uac_declined,-dialog_window=liteinstall,",
+                          0),
+            0u)
+      << urls[0];
+  EXPECT_EQ(urls[1].rfind(prefix + L"72992/path=extended_stat/vars=-action=download,-brand_id=korvel,", 0), 0u)
+      << urls[1];
+}
+
+}  // namespace
+}  // namespace installer
