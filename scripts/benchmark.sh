@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Prints the performance figures of the Windows code under Wine (log lines per second).
+# Prints the performance figures of the Windows code under Wine: log lines per second, and download
+# throughput against the local distribution server with the peak working set. Each compares its
+# candidates side by side over interleaved rounds and reports medians.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh >/dev/null
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target log_benchmark >/dev/null
+cmake --build --preset win64 --target log_benchmark download_benchmark >/dev/null
 prefix="$PWD/build/win64/wineprefix"
 [ -f "$prefix/system.reg" ] || scripts/prepare_wine_prefix.sh "$prefix" win10
+echo "== log file"
 WINEPREFIX="$prefix" scripts/wine_run.sh build/win64/bin/log_benchmark.exe
+echo
+echo "== downloads from the local distribution server (${KORVEL_BENCH_MIB:-256} MiB body)"
+WINEPREFIX="$prefix" python3 scripts/download_benchmark.py scripts/wine_run.sh build/win64/bin/download_benchmark.exe \
+  build/benchmark "${KORVEL_BENCH_MIB:-256}" "${KORVEL_BENCH_ROUNDS:-5}"
