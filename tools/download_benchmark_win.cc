@@ -1,7 +1,8 @@
 // One timed download for scripts/benchmark.sh, which interleaves the kinds over several rounds:
 //   download_benchmark.exe downloader URL TARGET     installer::Downloader::DownloadToFile
-//   download_benchmark.exe loop URL TARGET BUFFER    a plain WinINet read loop with the same per-block
-//                                                    status query, writing with BUFFER-byte blocks
+//   download_benchmark.exe loop URL TARGET BUFFER    a plain WinINet read loop with the downloader's
+//                                                    request flags and per-block status query,
+//                                                    reading and writing BUFFER-byte blocks
 // It prints "<seconds> <bytes> <peak working set in bytes>" for the download alone.
 #include <windows.h>
 
@@ -35,8 +36,7 @@ bool PlainLoop(const std::wstring& url, const std::wstring& target, DWORD buffer
   installer::ScopedInternetHandle session;
   session.Reset(::InternetOpenW(L"Korvel.Browser lite installer", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   installer::ScopedInternetHandle request;
-  request.Reset(::InternetOpenUrlW(session.Get(), url.c_str(), nullptr, 0,
-                                   INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+  request.Reset(::InternetOpenUrlW(session.Get(), url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0));
   if (!request.Get()) return false;
   base::ScopedHandle file(
       ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
