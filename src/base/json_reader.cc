@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/utf_string.h"
+
 namespace base {
 
 namespace {
@@ -18,24 +20,6 @@ int HexDigitValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void AppendUtf8(uint32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 // Offset of the first byte that does not start a well-formed UTF-8 sequence (overlong forms,
@@ -263,7 +247,7 @@ class JsonParser {
         const int high = HexDigitValue(Peek(2));
         const int low = HexDigitValue(Peek(3));
         if (high < 0 || low < 0) return Fail(start, "Invalid escape sequence");
-        AppendUtf8(static_cast<uint32_t>(high * 16 + low), out);
+        AppendUtf8(static_cast<char32_t>(high * 16 + low), out);
         pos_ += 4;
         return true;
       }
@@ -278,7 +262,7 @@ class JsonParser {
           }
           unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
-        AppendUtf8(unit, out);
+        AppendUtf8(static_cast<char32_t>(unit), out);
         return true;
       }
       default:

@@ -8,6 +8,22 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+void AppendWide(char32_t c, std::wstring* out) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out->push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
+      out->push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
+      return;
+    }
+  }
+  out->push_back(static_cast<wchar_t>(c));
+}
+
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+}  // namespace
+
 void AppendUtf8(char32_t c, std::string* out) {
   if (c < 0x80) {
     out->push_back(static_cast<char>(c));
@@ -25,22 +41,6 @@ void AppendUtf8(char32_t c, std::string* out) {
     out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
-
-void AppendWide(char32_t c, std::wstring* out) {
-  if constexpr (sizeof(wchar_t) == 2) {
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out->push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
-      out->push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-      return;
-    }
-  }
-  out->push_back(static_cast<wchar_t>(c));
-}
-
-bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
-}  // namespace
 
 std::string WideToUtf8(std::wstring_view wide) {
   std::string out;

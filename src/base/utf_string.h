@@ -11,6 +11,9 @@ namespace base {
 std::string WideToUtf8(std::wstring_view wide);
 std::wstring Utf8ToWide(std::string_view utf8);
 
+// Appends the UTF-8 form of the code point |c| (at most U+10FFFF) to |out|.
+void AppendUtf8(char32_t c, std::string* out);
+
 }  // namespace base
 
 #endif  // BASE_UTF_STRING_H_

@@ -3,10 +3,10 @@
 #include <process.h>
 #include <wininet.h>
 
-#include <cstdio>
-
 #include "base/log_statement.h"
+#include "base/utf_string.h"
 #include "base/windows_version.h"
+#include "installer/util/download_progress.h"
 
 namespace install_util {
 
@@ -14,16 +14,6 @@ namespace {
 
 // What the request-sent notification is called with.
 constexpr DWORD_PTR kRequestContext = 1;
-
-// The header block every installer request carries: Accept and the platform client hints.
-std::wstring RequestHeaders() {
-  const base::OsVersionNumbers numbers = base::GetOsVersionNumbers();
-  wchar_t headers[160];
-  std::swprintf(headers, sizeof(headers) / sizeof(headers[0]),
-                L"Accept: */*\r\nSec-CH-UA-Platform: \"Windows\"\r\nSec-CH-UA-Platform-Version: \"%u.%u.%u\"",
-                numbers.major, numbers.minor, numbers.revision);
-  return headers;
-}
 
 bool SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
   return ::InternetSetOptionW(handle, option, &milliseconds, sizeof(milliseconds)) != FALSE;
@@ -86,7 +76,7 @@ void AsyncHttpRequestSender::SendUrl(const std::wstring& url) {
     LOG_WARNING_WITH_CODE(::GetLastError()) << "Failed to set internet options for " << url;
     return;
   }
-  const std::wstring headers = RequestHeaders();
+  const std::wstring headers = base::Utf8ToWide(installer::DownloadRequestHeaders(base::GetOsVersionNumbers()));
   // The request handle may already be closed by the callback; it is never used. Closing the
   // session closes it if it is still open.
   const HINTERNET request = ::InternetOpenUrlW(session.Get(), url.c_str(), headers.c_str(), static_cast<DWORD>(-1),
