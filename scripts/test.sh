@@ -13,7 +13,15 @@ scripts/bootstrap.sh || exit 1
 
 for preset in host win64 win32 win32-release; do
   step "build $preset"
-  cmake --preset "$preset" >/dev/null || exit 1
+  options=()
+  if [ "$preset" = win32-release ]; then
+    # The release flavour refuses the test list-signing keys: build it with a throw-away table
+    # made for this run; a test then checks that the binary holds no test key.
+    rm -rf build/release_keys
+    tools/test_pki/make_key_table.sh build/release_keys || exit 1
+    options=(-DKORVEL_LIST_KEY_TABLE="$PWD/build/release_keys/key_table.txt")
+  fi
+  cmake --preset "$preset" "${options[@]}" >/dev/null || exit 1
   cmake --build --preset "$preset" || exit 1
 done
 
