@@ -4,10 +4,8 @@
 # tree's sign_trusted_list makes; the code-signing certificates come from the test PKI.
 set(KORVEL_HOST_SIGN_TRUSTED_LIST ${CMAKE_SOURCE_DIR}/build/host/bin/sign_trusted_list CACHE FILEPATH
     "The host build's sign_trusted_list program, used to make the stand-in setup fixtures")
-set(KORVEL_STANDIN_VERSION "25.2.5.956" CACHE STRING "File and product version of the stand-in setup fixtures")
-if(NOT KORVEL_STANDIN_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
-  message(FATAL_ERROR "KORVEL_STANDIN_VERSION must have four numbers, not '${KORVEL_STANDIN_VERSION}'")
-endif()
+# File and product version of every fixture (tests/win/standin_setup_win_test.cc expects it).
+set(KORVEL_STANDIN_VERSION "25.2.5.956")
 if(NOT EXISTS ${KORVEL_HOST_SIGN_TRUSTED_LIST})
   message(WARNING "${KORVEL_HOST_SIGN_TRUSTED_LIST} does not exist yet: build the host tree before this one "
                   "(cmake --build --preset host), or set KORVEL_HOST_SIGN_TRUSTED_LIST")

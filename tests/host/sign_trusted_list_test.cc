@@ -42,20 +42,20 @@ TEST(TrustedListTest, Base64RoundTripsAndDecodesStrictly) {
     EXPECT_FALSE(DecodeBase64(bad, &ignored)) << bad;
 }
 
-TEST(TrustedListTest, EntrySpecs) {
+TEST(TrustedListTest, EntryArguments) {
   TrustedEntry entry;
   std::string error;
-  ASSERT_TRUE(ParseEntrySpec("AIA=", &entry, &error)) << error;
+  ASSERT_TRUE(ParseEntryArgument("AIA=", &entry, &error)) << error;
   EXPECT_EQ((Bytes{0x00, 0x80}), entry.serial);
   EXPECT_EQ("", entry.pub_key);
-  ASSERT_TRUE(ParseEntrySpec("Ag==:" + kDigestB, &entry, &error)) << error;
+  ASSERT_TRUE(ParseEntryArgument("Ag==:" + kDigestB, &entry, &error)) << error;
   EXPECT_EQ(Bytes{0x02}, entry.serial);
   EXPECT_EQ(kDigestB, entry.pub_key);
   for (const std::string& bad :
        {std::string(""), std::string(":") + kDigestA, std::string("Ag=:") + kDigestA, "Ag==:" + kDigestA.substr(1),
         "Ag==:" + kDigestA + "a", "Ag==:" + kDigestA.substr(1) + "g", std::string("Ag==:")}) {
     error.clear();
-    EXPECT_FALSE(ParseEntrySpec(bad, &entry, &error)) << bad;
+    EXPECT_FALSE(ParseEntryArgument(bad, &entry, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
 }

@@ -54,8 +54,7 @@ std::string UpperHex(const BYTE* data, size_t size) {
   return hex;
 }
 
-// A resource of the module found by name, then type, as the installer looks for it; nullopt-like
-// |found| false when missing.
+// A resource of the module found by name, then type, as the installer looks for it.
 struct Resource {
   bool found = false;
   std::string bytes;
@@ -198,7 +197,6 @@ TEST(StandinFixturesTest, EachVariantBreaksWhatItsNameSays) {
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(base::WideToUtf8(c.name));
     const std::wstring path = FixturePath(c.name);
-    std::wstring version;
     EXPECT_EQ(L"25.2.5.956", installer::GetFileVersionString(path));
 
     HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | 0x20);

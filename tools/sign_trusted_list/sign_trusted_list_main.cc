@@ -172,7 +172,7 @@ int Sign(int argc, char** argv) {
   for (const auto& [name, value] : ordered) {
     TrustedEntry entry;
     if (name == "--cert" && !CertificateEntry(value, &entry, &error)) return Fail(error);
-    if (name == "--entry" && !sign_trusted_list::ParseEntrySpec(value, &entry, &error))
+    if (name == "--entry" && !sign_trusted_list::ParseEntryArgument(value, &entry, &error))
       return UsageError("--entry " + error);
     if (name == "--cert" || name == "--entry") entries.push_back(std::move(entry));
   }

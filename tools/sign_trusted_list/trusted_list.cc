@@ -84,7 +84,7 @@ bool IsSha256Hex(std::string_view text) {
   return true;
 }
 
-bool ParseEntrySpec(std::string_view spec, TrustedEntry* entry, std::string* error) {
+bool ParseEntryArgument(std::string_view spec, TrustedEntry* entry, std::string* error) {
   const size_t colon = spec.find(':');
   const std::string_view serial = spec.substr(0, colon);
   *entry = TrustedEntry();
