@@ -554,6 +554,27 @@ TEST_F(InstallerModuleTest, OlderSystemsGetTheirFixedAddress) {
                                                                {SetupUrl("/ok/") + "?from_installer=true", 3}}));
 }
 
+TEST_F(InstallerModuleTest, SingleDownloadStartsAfreshAndHonoursTheStopEvent) {
+  auto installer = MakeInstaller(nullptr);
+  installer::StringByteSink sink;
+  ASSERT_TRUE(sink.Write("stale", 5));
+  std::string error = "x";
+  std::wstring final_url = L"x";
+  const std::string url = SetupUrl("/ok/");
+  test::ScopedLogCapture log;
+  EXPECT_TRUE(installer->Download(url, &sink, &error, &final_url));
+  EXPECT_EQ(sink.bytes(), archive_);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(final_url, L"");
+  EXPECT_TRUE(Logged(log, "Attempt to download module: " + url));
+
+  ::SetEvent(installer->stop_event());
+  EXPECT_FALSE(installer->Download(url, &sink, &error, &final_url));
+  EXPECT_LT(sink.count(), archive_.size());
+  // A single download reports no attempt.
+  EXPECT_TRUE(Events().empty());
+}
+
 TEST_F(InstallerModuleTest, NoAddressNoDownload) {
   auto installer = MakeInstaller(nullptr);
   test::ScopedLogCapture log;
@@ -567,6 +588,17 @@ TEST_F(InstallerModuleTest, NoAddressNoDownload) {
   for (std::string& message : messages) message = message.substr(0, message.find(" - "));
   EXPECT_EQ(messages,
             (std::vector<std::string>{"Cannot obtain temp file.", "Setup url x64 empty!", "Setup url is empty."}));
+  EXPECT_TRUE(installer->counts_at_start.empty());
+
+  log.Clear();
+  const std::wstring unreachable = dir.path() + L"no\\such\\kb1.tmp";
+  for (const bool with_lock : {false, true}) {
+    ArchiveFileLock lock;
+    EXPECT_EQ(installer->GetModule(unreachable, with_lock ? &lock : nullptr), 1);
+    EXPECT_EQ(installer->result(), 401);
+    EXPECT_TRUE(Logged(log, "Cannot create file:" + base::WideToUtf8(unreachable)));
+    EXPECT_TRUE(Logged(log, "Module was not downloaded: " + base::WideToUtf8(unreachable)));
+  }
   EXPECT_TRUE(installer->counts_at_start.empty());
 }
 
