@@ -4,6 +4,7 @@
 #include <wininet.h>
 
 #include "base/log_statement.h"
+#include "base/seh_guard_win.h"
 #include "base/utf_string.h"
 #include "base/windows_version.h"
 #include "installer/util/download_progress.h"
@@ -49,7 +50,7 @@ class ScopedInternetHandle {
 
 }  // namespace
 
-AsyncHttpRequestSender::AsyncHttpRequestSender() : task_runner_(this) {}
+AsyncHttpRequestSender::AsyncHttpRequestSender() : open_url_(&::InternetOpenUrlW), task_runner_(this) {}
 
 AsyncHttpRequestSender::~AsyncHttpRequestSender() { task_runner_.Stop(); }
 
@@ -78,10 +79,22 @@ void AsyncHttpRequestSender::SendUrl(const std::wstring& url) {
   }
   const std::wstring headers = base::Utf8ToWide(installer::DownloadRequestHeaders(base::GetOsVersionNumbers()));
   // The request handle may already be closed by the callback; it is never used. Closing the
-  // session closes it if it is still open.
-  const HINTERNET request = ::InternetOpenUrlW(session.Get(), url.c_str(), headers.c_str(), static_cast<DWORD>(-1),
-                                               INTERNET_FLAG_RELOAD, kRequestContext);
-  const DWORD error = ::GetLastError();
+  // session closes it if it is still open. The open runs inside the exception guard: a system
+  // library that fails to load under it (WinINet is delay-loaded) must not end the process.
+  HINTERNET request = nullptr;
+  DWORD error = 0;
+  base::GuardedException caught;
+  if (!base::RunWithExceptionGuard(
+          [&] {
+            request = open_url_(session.Get(), url.c_str(), headers.c_str(), static_cast<DWORD>(-1),
+                                INTERNET_FLAG_RELOAD, kRequestContext);
+            error = ::GetLastError();
+          },
+          &caught)) {
+    LOG_WARNING_WITH_CODE(::GetLastError())
+        << "An attempt to open url " << url << " generated an exception " << caught.code;
+    return;
+  }
   // Cancelled is the expected outcome of closing the request once sent; a request handle means the
   // answer came before the close took effect, which is just as good.
   if (!request && error != ERROR_INTERNET_OPERATION_CANCELLED) LOG_WARNING_WITH_CODE(error) << "Failed to open " << url;

@@ -4,6 +4,7 @@
 #define INSTALL_UTIL_ASYNC_HTTP_REQUEST_SENDER_WIN_H_
 
 #include <windows.h>
+#include <wininet.h>
 
 #include <deque>
 #include <string>
@@ -31,6 +32,11 @@ class AsyncHttpRequestSender {
   // Sends the request on the calling thread and returns once it has been sent or has failed.
   // Failures are logged, never reported.
   virtual void SendUrl(const std::wstring& url);
+
+  // Opens a URL (InternetOpenUrlW's form); replaceable for tests.
+  using OpenUrlFunction = HINTERNET(WINAPI*)(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWORD headers_length,
+                                             DWORD flags, DWORD_PTR context);
+  void set_open_url_function_for_testing(OpenUrlFunction function) { open_url_ = function; }
 
  protected:
   // Ends the worker. A subclass that overrides SendUrl calls this in its destructor, so that the
@@ -64,6 +70,7 @@ class AsyncHttpRequestSender {
     AsyncHttpRequestSender* const owner_;
   };
 
+  OpenUrlFunction open_url_;
   TaskRunner task_runner_;
 };
 

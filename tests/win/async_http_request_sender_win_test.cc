@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gtest_support/log_capture.h"
 #include "install_util/async_http_request_sender_win.h"
 #include "test_support_win.h"
 
@@ -117,6 +119,30 @@ TEST_F(AsyncHttpRequestSenderTest, DestructionDropsQueuedUrls) {
   ASSERT_EQ(WaitForPaths(hang_, marker, 1).size(), 1u);
   const std::vector<std::string> sent = RecordedPaths(hang_, tag_ + ",");
   EXPECT_EQ(sent, std::vector<std::string>{EventPath(tag_, 1)});
+}
+
+HINTERNET WINAPI OpenUrlWithAccessViolation(HINTERNET, LPCWSTR, LPCWSTR, DWORD, DWORD, DWORD_PTR) {
+  volatile int* volatile nowhere = nullptr;
+  return reinterpret_cast<HINTERNET>(static_cast<uintptr_t>(*nowhere));
+}
+
+// A fault inside the system's open is reported and costs only that request.
+TEST_F(AsyncHttpRequestSenderTest, AFaultWhileOpeningIsReportedAndTheNextUrlStillGoesOut) {
+  AsyncHttpRequestSender sender;
+  const std::wstring faulty = server_.origin + Wide(EventPath(tag_, 1));
+  {
+    test::ScopedLogCapture log;
+    sender.set_open_url_function_for_testing(&OpenUrlWithAccessViolation);
+    sender.SendUrl(faulty);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].severity, base::LOG_WARNING);
+    const std::string expected =
+        "An attempt to open url " + std::string(faulty.begin(), faulty.end()) + " generated an exception 3221225477";
+    EXPECT_EQ(log.lines()[0].message.rfind(expected, 0), 0u) << log.lines()[0].message;
+  }
+  sender.set_open_url_function_for_testing(&::InternetOpenUrlW);
+  EXPECT_TRUE(sender.SendUrlAsync(server_.origin + Wide(EventPath(tag_, 2))));
+  EXPECT_EQ(WaitForPaths(server_, tag_, 1), std::vector<std::string>{EventPath(tag_, 2)});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The downloader against the local fixture server (tests/win/http_fixture_server.py, started by
-// CTest; its port file is named by KORVEL_HTTP_FIXTURE_PORT_FILE).
+// CTest; its port file is named by KORVEL_HTTP_FIXTURE_PORT_FILE), and against the distribution
+// server's injected faults (its directory and archive named by KORVEL_FAULT_SERVER_DIR and
+// KORVEL_FAULT_SERVER_ARCHIVE).
 #include "installer/util/downloader_win.h"
 
 #include <windows.h>
@@ -369,6 +371,75 @@ TEST_F(DownloaderTest, AFaultWhileOpeningIsStoppedAndReported) {
   EXPECT_TRUE(downloader.DownloadToString(Url("/ok/10"), nullptr, &body)) << downloader.error();
   EXPECT_EQ(downloader.exception().code, 0u);
   EXPECT_EQ(body, Pattern(10));
+}
+
+std::wstring WindowsPathFromEnvironment(const char* variable) {
+  const char* value = std::getenv(variable);
+  std::wstring path;
+  for (const char* c = value ? value : ""; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+  return path;
+}
+
+// The real distribution server with a fault on each path prefix: whatever goes wrong, the caller
+// gets the stage-coded error, and only a whole, successful body counts.
+TEST_F(DownloaderTest, DistributionServerFaults) {
+  const std::wstring dir = WindowsPathFromEnvironment("KORVEL_FAULT_SERVER_DIR");
+  const std::string port = dir.empty() ? std::string() : test::ReadFileBytes(dir + L"\\port");
+  const std::string archive = test::ReadFileBytes(WindowsPathFromEnvironment("KORVEL_FAULT_SERVER_ARCHIVE"));
+  if (port.empty() || archive.size() < 5000) GTEST_SKIP() << "needs the fault server CTest starts";
+  const std::string origin = "http://127.0.0.1:" + port;
+  struct Case {
+    const char* prefix;
+    bool succeeds;
+    const char* error;  // the whole error, or its stage prefix when it ends in '-'
+  };
+  const Case cases[] = {
+      {"/f404/", false, "final_query_info-404-"},
+      {"/f500/", false, "final_query_info-500-"},
+      {"/fcut/", false, "internet_read-12031"},
+      {"/flie/", false, "internet_read-12031"},
+      {"/fredirect/", true, ""},
+      {"/plain/", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    const std::string url = origin + c.prefix + "browser-setup.arc";
+    StringByteSink sink;
+    std::string error = "unset";
+    std::wstring final_url = L"unset";
+    uint32_t length = 0;
+    const std::wstring wide_url(url.begin(), url.end());
+    EXPECT_EQ(DownloadWithProgress(wide_url.c_str(), &sink, &error, &final_url, &length, nullptr, nullptr, nullptr),
+              c.succeeds);
+    const std::string expected_error = c.error;
+    if (!expected_error.empty() && expected_error.back() == '-')
+      EXPECT_EQ(error.rfind(expected_error, 0), 0u) << error;
+    else
+      EXPECT_EQ(error, expected_error);
+    if (c.succeeds) {
+      EXPECT_EQ(sink.bytes(), archive);
+      EXPECT_EQ(length, archive.size());
+    } else if (std::string(c.prefix) == "/fcut/") {
+      // The downloader hands on what arrived; the caller decides what a partial body is worth.
+      EXPECT_EQ(sink.bytes(), archive.substr(0, 5000));
+    } else if (std::string(c.prefix) == "/flie/") {
+      EXPECT_EQ(sink.bytes(), archive);  // all that was sent, which is less than announced
+    } else {
+      EXPECT_EQ(sink.count(), 0u);
+    }
+    // Only a redirect names a final URL: the last hop of the chain, which serves the resource.
+    if (std::string(c.prefix) == "/fredirect/")
+      EXPECT_EQ(
+          final_url.rfind(L"http://127.0.0.1:" + std::wstring(port.begin(), port.end()) + L"/_hop/3-3/fredirect/", 0),
+          0u);
+    else
+      EXPECT_EQ(final_url, L"");
+
+    Downloader downloader;
+    std::string body = "untouched";
+    EXPECT_EQ(downloader.DownloadToString(url, nullptr, &body), c.succeeds);
+    EXPECT_EQ(body, c.succeeds ? archive : "untouched");
+  }
 }
 
 }  // namespace

@@ -295,6 +295,9 @@ class Server(ThreadingHTTPServer):
         self.wallpapers = read_optional(options.wallpapers, BUILTIN_WALLPAPERS)
         self.slide = read_optional(options.slide, SLIDE_PNG)
         self.archive = os.path.abspath(options.archive) if options.archive else None
+        # Longest prefix first, so that /a/b/ wins over /a/ for a path under both.
+        self.archives_at = sorted(((prefix, os.path.abspath(path)) for prefix, path in options.archive_at),
+                                  key=lambda item: -len(item[0]))
 
     def write_record(self, entry):
         if not self.record:
@@ -434,7 +437,7 @@ class Handler(BaseHTTPRequestHandler):
         server = self.server
         options = server.options
         if path.endswith(ARCHIVE_NAME):
-            return self.archive_response()
+            return self.archive_response(path)
         if path in SEED_PATHS:
             headers = [("Last-Modified", options.seed_last_modified)]
             if options.seed_signature:
@@ -458,8 +461,9 @@ class Handler(BaseHTTPRequestHandler):
             return Response(200, PAGE_HTML, "text/html; charset=utf-8")
         return text_response(404, "not found: " + path)
 
-    def archive_response(self):
-        archive = self.server.archive
+    def archive_response(self, path):
+        archive = next((file for prefix, file in self.server.archives_at if path.startswith(prefix)),
+                       self.server.archive)
         if not archive:
             return text_response(404, "no archive configured (--archive)")
         stat = os.stat(archive)
@@ -562,6 +566,9 @@ def parse_args(argv):
     parser.add_argument("--archive", metavar="FILE",
                         help="served as browser-setup.arc at every path ending in that name "
                         "(without it those paths answer 404)")
+    parser.add_argument("--archive-at", action="append", default=[], metavar="PREFIX=FILE",
+                        help="serve FILE as browser-setup.arc under the path prefix PREFIX instead "
+                        "of the --archive file, repeatable (the longest matching prefix wins)")
     parser.add_argument("--record", metavar="FILE",
                         help="append one JSON line per request to FILE")
     parser.add_argument("--crash-dir", metavar="DIR",
@@ -597,6 +604,15 @@ def parse_args(argv):
         parser.error("--port must be 0..65535")
     if options.archive and not os.path.isfile(options.archive):
         parser.error("--archive: no such file: " + options.archive)
+    archives_at = []
+    for spec in options.archive_at:
+        prefix, separator, path = spec.partition("=")
+        if not separator or not prefix.startswith("/") or not path:
+            parser.error("--archive-at: expected PREFIX=FILE with PREFIX starting with /, not " + spec)
+        if not os.path.isfile(path):
+            parser.error("--archive-at: no such file: " + path)
+        archives_at.append((prefix, path))
+    options.archive_at = archives_at
     for spec in options.fault:
         try:
             Fault(spec)

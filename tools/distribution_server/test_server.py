@@ -373,6 +373,33 @@ class ContentOptionsTest(unittest.TestCase):
         self.assertEqual(os.path.dirname(server.records()[-1]["body_file"]), crash_dir)
 
 
+class ArchiveAtTest(unittest.TestCase):
+
+    def test_prefixes_pick_their_archive_and_the_rest_keeps_the_default(self):
+        directory = tempfile.mkdtemp(prefix="distribution_server_archive_at_")
+        files = {}
+        for name in ("good", "bad", "worse"):
+            files[name] = os.path.join(directory, name)
+            with open(files[name], "wb") as output:
+                output.write(name.encode() * 100)
+        server = ServerProcess("--archive-at", "/v/bad/=" + files["bad"],
+                               "--archive-at", "/v/bad/worse/=" + files["worse"],
+                               "--archive-at", "/v/good/=" + files["good"])
+        try:
+            for path, expected in (("/v/good/browser-setup.arc", b"good" * 100),
+                                   ("/v/bad/browser-setup.arc?from_installer=true", b"bad" * 100),
+                                   ("/v/bad/worse/browser-setup.arc", b"worse" * 100),
+                                   ("/browser/korvel/browser-setup.arc", server.archive_bytes)):
+                with self.subTest(path=path):
+                    status, headers, body = server.request("GET", path)
+                    self.assertEqual((status, body), (200, expected))
+                    self.assertEqual(headers["Content-Length"], str(len(expected)))
+            status, _, body = server.request("GET", "/v/bad/other.bin")
+            self.assertEqual(status, 404)
+        finally:
+            server.close()
+
+
 class LifecycleTest(unittest.TestCase):
 
     def test_time_limit_ends_the_process_with_a_request_hanging(self):
@@ -411,12 +438,14 @@ class LifecycleTest(unittest.TestCase):
         result = subprocess.run([sys.executable, SERVER, "--help"], capture_output=True,
                                 text=True, timeout=20, check=False)
         self.assertEqual(result.returncode, 0)
-        for text in ("--port", "--archive", "--record", "--crash-dir", "--seed", "--fault",
+        for text in ("--port", "--archive", "--archive-at", "--record", "--crash-dir", "--seed", "--fault",
                      "--time-limit", "status:PREFIX:CODE", "cut:PREFIX:N",
                      "slow:PREFIX:BPS", "hang:PREFIX", "redirect:PREFIX:N", "lie:PREFIX:N", "@K"):
             self.assertIn(text, result.stdout)
         for bad in (["--fault", "drop:/x:1"], ["--fault", "cut:/x"], ["--fault", "status:x:500"],
-                    ["--time-limit", "0"], ["--archive", "/no/such/file"]):
+                    ["--time-limit", "0"], ["--archive", "/no/such/file"],
+                    ["--archive-at", "/x/"], ["--archive-at", "x/=" + SERVER],
+                    ["--archive-at", "/x/=/no/such/file"]):
             with self.subTest(arguments=bad):
                 result = subprocess.run([sys.executable, SERVER] + bad, capture_output=True,
                                         text=True, timeout=20, check=False)

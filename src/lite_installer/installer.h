@@ -1,0 +1,155 @@
+// One installation of the browser: obtains the setup archive, then (in later steps of the flow)
+// verifies and runs it, reporting every stage to the statistics service. The window owns one for
+// its install thread; a silent run owns one on the entry thread.
+#ifndef LITE_INSTALLER_INSTALLER_H_
+#define LITE_INSTALLER_INSTALLER_H_
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/scoped_handle_win.h"
+#include "installer/util/byte_sink.h"
+#include "installer/util/download_progress.h"
+#include "lite_installer/config/test_id.h"
+#include "lite_installer/installer_download_urls.h"
+
+namespace lite_installer {
+
+class ArchiveFileLock;
+class BrandPackageInfo;
+class CommandLine;
+class DistribInfoParams;
+class InstallerUi;
+class StatReporter;
+
+class Installer {
+ public:
+  // Result codes of the module acquisition, as the install flow passes them on.
+  static constexpr int kModuleOk = 0;
+  static constexpr int kModuleFileFailed = 1;
+  static constexpr int kModuleDownloadFailed = 2;
+  static constexpr int kModuleCryptoProFailed = 3;
+
+  // Pause between two download attempts.
+  static constexpr DWORD kRetryDelayMs = 15000;
+
+  // Microseconds since 1601-01-01 UTC (the file-time epoch).
+  using Clock = int64_t (*)();
+
+  // |ui|, |brand_info| and |distrib_params| may be null and must outlive the installer.
+  Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params);
+  // The same with the statistics going through |stat_reporter| (tests).
+  Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params,
+            std::unique_ptr<StatReporter> stat_reporter);
+  Installer(const Installer&) = delete;
+  Installer& operator=(const Installer&) = delete;
+  virtual ~Installer();
+
+  // The standing statistics parameters from the brand and the distribution; creates the stop and
+  // continue events.
+  virtual void InitStatistics(const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params);
+
+  // Fetches |url| into |sink| (emptied first) in one attempt; stops with the stop event. For small
+  // requests such as the installation summary.
+  virtual bool Download(const std::string& url, installer::ByteSink* sink, std::string* error, std::wstring* final_url);
+
+  // When the file at |path| was made: the date of its version resource, else its last write time.
+  // Microseconds since 1601-01-01 UTC. False when neither can be read.
+  virtual bool GetModuleCreationTime(const std::wstring& path, int64_t* time);
+
+  // Downloads the setup archive into |file| from the addresses chosen for this system, retrying each
+  // address. kModuleOk, kModuleDownloadFailed (also when stopped) or kModuleCryptoProFailed.
+  virtual int DownloadModule(HANDLE file, const CommandLine& command_line);
+
+  // One download attempt into |sink|, resuming after the bytes it holds. Outputs as the downloader
+  // fills them; |exception| gets the structured exception that broke the attempt, if any.
+  virtual bool DownloadAttempt(const std::string& url, installer::ByteSink* sink, std::string* error,
+                               std::wstring* final_url, uint32_t* content_length,
+                               installer::DownloadExceptionInfo* exception);
+
+  // Milliseconds to wait (on the stop event) after a failed attempt.
+  virtual DWORD GetRetryDelay() { return kRetryDelayMs; }
+
+  // This installer carries no setup archive of its own: always false, |file| untouched.
+  virtual bool ExtractBrowserSetupResource(HANDLE file);
+
+  // A new empty file for the archive in the temporary directory; empty when none can be made.
+  virtual std::wstring GetModulePath();
+
+  // Obtains the archive at |path|, timing it; with |lock| the archive stays held by it. Sets the
+  // result to 401 on failure. kModuleOk, or the code of the failure.
+  virtual int GetModule(const std::wstring& path, ArchiveFileLock* lock);
+
+  // Whether the processor is x64, whatever this process is built for.
+  virtual bool IsNativeX64();
+
+  // Creates the archive file (through |lock| when given) and fills it. |downloaded| tells whether it
+  // came from the network.
+  int DownloadOrExtractModule(const std::wstring& path, bool* downloaded, ArchiveFileLock* lock);
+
+  // The addresses to try, in order, for this system (|x64|: the 64-bit setup is wanted).
+  DownloadUrlList GetDownloadUrls(bool x64);
+  DownloadUrlList GetDownloadUrlsFromBrandConfig(bool x64);
+  // Whether the brand's versioned setup address may be used: set, filled in, and this installer's
+  // file is younger than 30 days.
+  bool IsVersionedSetupUrlAllowed(const std::string& url);
+
+  // Called (atomically) each time the user confirms cancelling; the installation then reports no
+  // further download attempts.
+  void IncrementCancellationCount() { cancellation_count_.fetch_add(1); }
+  bool IsCancelled() const { return cancellation_count_.load() >= 1; }
+
+  int32_t result() const { return result_; }
+  int64_t download_duration_us() const { return download_duration_us_; }
+  const std::vector<TestId>& test_ids() const { return test_ids_; }
+
+  void set_clock_for_testing(Clock clock) { clock_ = clock; }
+
+ protected:
+  HANDLE stop_event() const { return stop_event_.Get(); }
+  HANDLE continue_event() const { return continue_event_.Get(); }
+  StatReporter* stat_reporter() { return stat_reporter_.get(); }
+
+ private:
+  // Forwards the downloader's progress to the ui, if there is one.
+  class DownloadListener : public installer::DownloadProgressListener {
+   public:
+    explicit DownloadListener(Installer* installer) : installer_(installer) {}
+    void SetProgress(float fraction) override;
+    void OnSlowDownload() override;
+    void SetTimeLeft(int32_t seconds, TimeLeftKind kind) override;
+
+   private:
+    Installer* const installer_;
+  };
+
+  int64_t Now() const { return clock_(); }
+  bool IsStopped() const;
+  // The download-attempt event, and for a failure the download-error event before it.
+  void ReportDownloadAttempt(bool success, const std::string& url, int32_t attempt, uint32_t downloaded,
+                             uint32_t content_length, const std::string& error, const std::wstring& final_url,
+                             bool x64);
+
+  std::unique_ptr<StatReporter> stat_reporter_;
+  InstallerUi* ui_;
+  const BrandPackageInfo* brand_info_;
+  const DistribInfoParams* distrib_params_;
+  std::wstring temp_dir_;
+  int32_t result_;
+  base::ScopedHandle stop_event_;
+  base::ScopedHandle continue_event_;
+  std::atomic<int32_t> cancellation_count_{0};
+  int64_t download_duration_us_ = 0;
+  std::vector<TestId> test_ids_;
+  DownloadListener download_listener_;
+  Clock clock_;
+};
+
+}  // namespace lite_installer
+
+#endif  // LITE_INSTALLER_INSTALLER_H_
