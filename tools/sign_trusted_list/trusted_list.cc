@@ -84,16 +84,16 @@ bool IsSha256Hex(std::string_view text) {
   return true;
 }
 
-bool ParseEntryArgument(std::string_view spec, TrustedEntry* entry, std::string* error) {
-  const size_t colon = spec.find(':');
-  const std::string_view serial = spec.substr(0, colon);
+bool ParseEntryArgument(std::string_view argument, TrustedEntry* entry, std::string* error) {
+  const size_t colon = argument.find(':');
+  const std::string_view serial = argument.substr(0, colon);
   *entry = TrustedEntry();
   if (!DecodeBase64(serial, &entry->serial) || entry->serial.empty()) {
     *error = "'" + std::string(serial) + "' is not a serial number in Base64";
     return false;
   }
   if (colon == std::string_view::npos) return true;
-  const std::string_view pub_key = spec.substr(colon + 1);
+  const std::string_view pub_key = argument.substr(colon + 1);
   if (!IsSha256Hex(pub_key)) {
     *error = "'" + std::string(pub_key) + "' is not a SHA-256 digest of 64 hex digits";
     return false;

@@ -34,7 +34,7 @@ std::string ToUpperHex(const Bytes& bytes);
 bool IsSha256Hex(std::string_view text);
 
 // "SERIAL_BASE64" or "SERIAL_BASE64:PUBKEY_HEX".
-bool ParseEntryArgument(std::string_view spec, TrustedEntry* entry, std::string* error);
+bool ParseEntryArgument(std::string_view argument, TrustedEntry* entry, std::string* error);
 
 // A list the installer reads as meant: at least one entry, no empty serial, no serial twice (the
 // installer keeps the first of two and would silently ignore the other), digests of 64 hex digits.
