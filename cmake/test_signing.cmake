@@ -47,3 +47,8 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix"
     TIMEOUT 300)
 endif()
+
+# The stand-in setup program and its fixtures (x86_64 only, like the program).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  include(cmake/standin_fixtures.cmake)
+endif()

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Creates or updates a Wine prefix at DIR the way the tests and the demo need it:
-#   scripts/prepare_wine_prefix.sh DIR [WINDOWS_VERSION]
+#   scripts/prepare_wine_prefix.sh DIR [WINDOWS_VERSION [ROOT_CA.der]]
 # WINDOWS_VERSION is one of Wine's names (winxp, win7, win81, win10, ...); win10 by default.
+# ROOT_CA.der (or the variable KORVEL_TEST_ROOT_CA) is added to the prefix's Root store, so that the
+# trust provider builds whole chains for the test-signed files. Without either, a prefix inside a
+# build tree (BUILD/wineprefix) gets that tree's BUILD/test_pki/root_ca.der when it exists. The
+# certificate is added with BUILD/bin/add_root_cert.exe (or KORVEL_ADD_ROOT_CERT).
 # Without a DISPLAY the prefix gets Wine's null display driver: windows, focus and foreground work
 # (the tests of window activation need them), nothing is drawn. With a DISPLAY (Xvfb for
 # screenshots) it uses the X11 driver.
 set -euo pipefail
-dir="${1:?usage: prepare_wine_prefix.sh DIR [WINDOWS_VERSION]}"
+dir="${1:?usage: prepare_wine_prefix.sh DIR [WINDOWS_VERSION [ROOT_CA.der]]}"
 version="${2:-win10}"
+root_ca="${3:-${KORVEL_TEST_ROOT_CA:-}}"
 here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$dir"
 dir="$(cd "$dir" && pwd)"
@@ -28,5 +33,21 @@ fi
 # A crashing program ends with its exception code: Wine's debugger prints its report without
 # showing a crash dialog (which, on the null display driver, would wait for a click forever).
 "$here/wine_run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+tree="$(dirname "$dir")"
+adder="${KORVEL_ADD_ROOT_CERT:-$tree/bin/add_root_cert.exe}"
+if [ -z "$root_ca" ] && [ -f "$tree/test_pki/root_ca.der" ]; then
+  if [ -f "$adder" ]; then
+    root_ca="$tree/test_pki/root_ca.der"
+  else
+    echo "[wine] not trusting $tree/test_pki/root_ca.der: $adder is not built" >&2
+  fi
+fi
+if [ -n "$root_ca" ]; then
+  [ -f "$root_ca" ] || { echo "[wine] $root_ca does not exist" >&2; exit 1; }
+  [ -f "$adder" ] || { echo "[wine] $adder does not exist: build the win64 tree first" >&2; exit 1; }
+  echo "[wine] trusting $root_ca"
+  to_windows() { local p; p="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; printf 'Z:%s' "${p//\//\\}"; }
+  "$here/wine_run.sh" "$adder" "$(to_windows "$root_ca")" || { echo "[wine] adding $root_ca failed" >&2; exit 1; }
+fi
 # Registry writes reach system.reg/user.reg once the server has flushed them.
 wineserver -w

@@ -3,6 +3,8 @@
 #   root_ca.{key,pem,der}                 "Korvel TEST Root CA"
 #   codesign_sha256.{key,pem,der,p12}     "Korvel TEST Code Signing SHA-256", certificate signed with SHA-256
 #   codesign_sha1.{key,pem,der,p12}       "Korvel TEST Code Signing SHA-1", certificate signed with SHA-1
+#   codesign_untrusted.{key,pem,der,p12}  "Korvel TEST Code Signing Untrusted", SHA-256, same root, kept
+#                                         off every trusted list the tests make
 # Keys are RSA 2048, unencrypted PEM (PKCS#8); the .p12 files have an empty password. Every subject
 # says it is for testing only. New keys each run; nothing here is ever shipped or committed.
 # Does nothing when the directory already holds a complete set.
@@ -15,7 +17,8 @@ fi
 out="$1"
 outputs=(root_ca.key root_ca.pem root_ca.der
          codesign_sha256.key codesign_sha256.pem codesign_sha256.der codesign_sha256.p12
-         codesign_sha1.key codesign_sha1.pem codesign_sha1.der codesign_sha1.p12)
+         codesign_sha1.key codesign_sha1.pem codesign_sha1.der codesign_sha1.p12
+         codesign_untrusted.key codesign_untrusted.pem codesign_untrusted.der codesign_untrusted.p12)
 
 complete=1
 for f in "${outputs[@]}"; do
@@ -71,6 +74,7 @@ make_codesign() {
 openssl x509 -in "$work/root_ca.pem" -outform DER -out "$work/root_ca.der"
 make_codesign codesign_sha256 sha256 2 SHA-256
 make_codesign codesign_sha1 sha1 3 SHA-1
+make_codesign codesign_untrusted sha256 4 Untrusted
 
 for f in "${outputs[@]}"; do
   mv -f "$work/$f" "$out/$f"
