@@ -129,19 +129,10 @@ TEST(GetTrustJsonFromModule, PathsThatHoldNoModule) {
   EXPECT_TRUE(::DeleteFileW(module.c_str()));
 }
 
-// The test PKI's root must be trusted for the provider to build a chain of two certificates.
+// The prefix trusts the test PKI's root (scripts/prepare_wine_prefix.sh), so the provider builds a
+// chain of two certificates for the test-signed files.
 class VerifyModuleTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::string root = test::ReadFileBytes(FixturePath(L"root_ca.der"));
-    using AddToSystemStore = BOOL(WINAPI*)(LPCWSTR, const BYTE*, DWORD);
-    HMODULE crypt32 = ::LoadLibraryW(L"crypt32.dll");
-    const auto add = reinterpret_cast<AddToSystemStore>(
-        reinterpret_cast<void*>(::GetProcAddress(crypt32, "CertAddEncodedCertificateToSystemStoreW")));
-    ASSERT_TRUE(add);
-    ASSERT_TRUE(add(L"Root", reinterpret_cast<const BYTE*>(root.data()), static_cast<DWORD>(root.size())));
-  }
-
   void SetUp() override {
     signed_ = test::SelfDirectory() + L"lite_installer_signed.exe";
     signed_utf8_ = base::WideToUtf8(signed_);
@@ -276,6 +267,49 @@ TEST_F(VerifyModuleTest, Windows7ChecksTheSignerWhenAsked) {
   EXPECT_EQ(trusted, Contains(messages, "Signer verified"));
   EXPECT_TRUE(trusted);
   SetWin7UpdateFeature(saved);
+}
+
+// The stand-in setup program and its faulty variants (tools/standin_setup/README.md), through the
+// installer's calling protocol: the list out of the module, a verifier from it, the module's check.
+TEST(TrustVerifierStandIn, AcceptsTheGoodModuleAndRejectsEveryFault) {
+  base::ScopedOsVersionOverride windows({10, 0, 19045, 0});
+  const struct Case {
+    const wchar_t* file;
+    bool list_valid;
+    const char* list_warning;  // when the list is refused
+    bool trusted;
+    const char* line;  // a line the verification must log
+  } cases[] = {
+      {L"standin_setup.exe", true, nullptr, true, "File successfully verified with sha256. "},
+      {L"standin_setup_untrusted_cert.exe", true, nullptr, false, "Can not find sertificate in trusted list. "},
+      {L"standin_setup_pub_key_mismatch.exe", true, nullptr, false, "Public key is not match. "},
+      {L"standin_setup_tampered.exe", true, nullptr, false, "Can not find any trusted certificates. "},
+      {L"standin_setup_unsigned.exe", true, nullptr, false, "Can not find any trusted certificates. "},
+      {L"standin_setup_unknown_list_key.exe", false, "Verify error", false, nullptr},
+      {L"standin_setup_key_index_10.exe", false, "Cannot find key", false, nullptr},
+      {L"standin_setup_short_signature.exe", false, "Cannot find resource SIGNATURE_DAT", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::wstring path = test::SelfDirectory() + L"standin\\" + c.file;
+    const std::string name = base::WideToUtf8(c.file);
+    ASSERT_TRUE(test::FileExists(path)) << name;
+    test::ScopedLogCapture log;
+    const std::string list = KorvelTrustVerifier::GetTrustJsonFromModule(path);
+    EXPECT_EQ(!list.empty(), c.list_valid) << name;
+    if (!c.list_valid) {
+      ASSERT_FALSE(log.lines().empty()) << name;
+      EXPECT_EQ(log.lines().back().message, c.list_warning) << name;
+    }
+    const KorvelTrustVerifier verifier(list);
+    EXPECT_EQ(verifier.trusted_files().empty(), !c.list_valid) << name;
+    log.Clear();
+    EXPECT_EQ(verifier.VerifyModule(path, false), c.trusted) << name;
+    const std::vector<std::string> messages = log.messages();
+    if (c.line) {
+      EXPECT_TRUE(Contains(messages, c.line + base::WideToUtf8(path))) << name;
+    }
+    EXPECT_EQ(Contains(messages, "KNOWN_ERROR_untrusted_certificate"), c.list_valid && !c.trusted) << name;
+  }
 }
 
 TEST(VerifyFileSigner, ReportsWhyAFileFails) {
