@@ -7,6 +7,7 @@
 #include <wintrust.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/log_statement.h"
@@ -162,10 +163,12 @@ SignatureCheckResult DescribeCertificate(PCCERT_CONTEXT certificate) {
   const CERT_INFO* info = certificate->pCertInfo;
   SignatureCheckResult result;
   result.checked_ok = true;
-  const auto* serial = reinterpret_cast<const char*>(info->SerialNumber.pbData);
   // CryptoAPI keeps integers least significant byte first.
-  result.serial.assign(serial, info->SerialNumber.cbData);
-  result.serial.assign(result.serial.rbegin(), result.serial.rend());
+  if (info->SerialNumber.pbData) {
+    const auto* serial = reinterpret_cast<const char*>(info->SerialNumber.pbData);
+    result.serial.assign(std::make_reverse_iterator(serial + info->SerialNumber.cbData),
+                         std::make_reverse_iterator(serial));
+  }
   const char* algorithm = info->SignatureAlgorithm.pszObjId;
   result.sha256 = algorithm && std::strcmp(algorithm, kSha256RsaSignatureOid) == 0;
   const CRYPT_BIT_BLOB& key = info->SubjectPublicKeyInfo.PublicKey;
