@@ -1,0 +1,337 @@
+#include "install_util/trust_verifier_win.h"
+
+#include <windows.h>
+
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "base/log_statement.h"
+#include "base/scoped_handle_win.h"
+#include "base/seh_guard_win.h"
+#include "base/windows_version.h"
+#include "install_util/signature_acceptance.h"
+#include "install_util/signature_verifier_win.h"
+#include "install_util/win7_update_feature.h"
+#include "install_util/wintrust_signature_settings_win.h"
+#include "installer/util/dotted_version.h"
+#include "installer/util/file_version_win.h"
+
+namespace install_util {
+
+namespace {
+
+// Not in the headers of the oldest system we build for; Windows XP refuses it.
+constexpr DWORD kLoadLibraryAsImageResource = 0x00000020;
+
+// Owner of a system object released by |Release|.
+template <typename Handle, void (*Release)(Handle)>
+class ScopedObject {
+ public:
+  explicit ScopedObject(Handle handle) : handle_(handle) {}
+  ~ScopedObject() {
+    if (handle_) Release(handle_);
+  }
+  ScopedObject(const ScopedObject&) = delete;
+  ScopedObject& operator=(const ScopedObject&) = delete;
+  Handle Get() const { return handle_; }
+
+ private:
+  Handle handle_;
+};
+
+void ReleaseLibrary(HMODULE module) { ::FreeLibrary(module); }
+void CloseCertStore(HCERTSTORE store) { ::CertCloseStore(store, 0); }
+void CloseCryptMessage(HCRYPTMSG message) { ::CryptMsgClose(message); }
+
+using ScopedModule = ScopedObject<HMODULE, ReleaseLibrary>;
+using ScopedCertStore = ScopedObject<HCERTSTORE, CloseCertStore>;
+using ScopedCryptMessage = ScopedObject<HCRYPTMSG, CloseCryptMessage>;
+
+bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Maps the module for its resources only; none of its code runs.
+HMODULE LoadForResources(const std::wstring& path) {
+  HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | kLoadLibraryAsImageResource);
+  if (!module && ::GetLastError() == ERROR_INVALID_PARAMETER && base::GetWindowsVersion() < base::VERSION_VISTA) {
+    // XP and Server 2003 know only the data-file mapping, which reads resources as well.
+    module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  }
+  return module;
+}
+
+// The bytes of a resource; empty when it is missing.
+std::string ReadResource(HMODULE module, const wchar_t* name, const wchar_t* type) {
+  HRSRC resource = ::FindResourceW(module, name, type);
+  if (!resource) return std::string();
+  const DWORD size = ::SizeofResource(module, resource);
+  HGLOBAL loaded = ::LoadResource(module, resource);
+  const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+  if (!bytes || size == 0) return std::string();
+  return std::string(static_cast<const char*>(bytes), size);
+}
+
+bool VerifyTrustedList(std::string_view signature, std::string_view public_key, std::string_view data) {
+  SignatureVerifier verifier;
+  const bool verified =
+      verifier.VerifySignedData(reinterpret_cast<const uint8_t*>(signature.data()), signature.size(),
+                                reinterpret_cast<const uint8_t*>(public_key.data()), public_key.size(),
+                                reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  verifier.Cleanup();
+  return verified;
+}
+
+// One trust-provider request for a file, signature by signature. The state the provider keeps
+// between a check and its close is closed before the next check and when the object goes.
+class TrustRequest {
+ public:
+  TrustRequest(const std::wstring& path, bool is_prevents_net_usage) {
+    file_.cbStruct = sizeof(file_);
+    file_.pcwszFilePath = path.c_str();
+    settings_.size = sizeof(settings_);
+    settings_.flags = kWssVerifySpecific | kWssGetSecondarySigCount;
+    data_.cbStruct = sizeof(data_);
+    data_.dwUIChoice = WTD_UI_NONE;
+    data_.fdwRevocationChecks = is_prevents_net_usage ? WTD_REVOKE_NONE : WTD_REVOKE_WHOLECHAIN;
+    data_.dwUnionChoice = WTD_CHOICE_FILE;
+    data_.pFile = &file_;
+    data_.dwProvFlags = is_prevents_net_usage ? WTD_CACHE_ONLY_URL_RETRIEVAL : WTD_REVOCATION_CHECK_CHAIN;
+    data_.dwUIContext = WTD_UICONTEXT_INSTALL;
+    data_.pSignatureSettings = &settings_;
+  }
+  ~TrustRequest() { Close(); }
+  TrustRequest(const TrustRequest&) = delete;
+  TrustRequest& operator=(const TrustRequest&) = delete;
+
+  void SelectSignature(DWORD index) { settings_.index = index; }
+  void AddHashOnlyFlag() { data_.dwProvFlags |= WTD_HASH_ONLY_FLAG; }
+  DWORD secondary_signature_count() const { return settings_.secondary_signature_count; }
+  HANDLE state() const { return data_.hWVTStateData; }
+
+  // Asks the provider about the selected signature. False when it raised a structured exception
+  // instead of answering (its code in |exception_code|).
+  bool Check(LONG* result, uint32_t* exception_code) {
+    Close();
+    data_.dwStateAction = WTD_STATEACTION_VERIFY;
+    base::GuardedException caught;
+    if (!Call(result, &caught)) {
+      *exception_code = caught.code;
+      return false;
+    }
+    return true;
+  }
+
+  void Close() {
+    if (!data_.hWVTStateData) return;
+    data_.dwStateAction = WTD_STATEACTION_CLOSE;
+    LONG ignored = 0;
+    Call(&ignored, nullptr);
+    data_.hWVTStateData = nullptr;
+  }
+
+ private:
+  bool Call(LONG* result, base::GuardedException* caught) {
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    return base::RunWithExceptionGuard(
+        [this, &action, result] {
+          *result = ::WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data_);
+        },
+        caught);
+  }
+
+  WINTRUST_FILE_INFO file_ = {};
+  WintrustSignatureSettings settings_ = {};
+  WintrustDataWithSettings data_ = {};
+};
+
+// The signing certificate of a checked signature: the one signer's first chain element, when the
+// chain reaches past it. Owned by the provider's state.
+PCCERT_CONTEXT ExtractCertParams(HANDLE state) {
+  CRYPT_PROVIDER_DATA* data = ::WTHelperProvDataFromStateData(state);
+  if (!data || data->csSigners != 1) return nullptr;
+  CRYPT_PROVIDER_SGNR* signer = ::WTHelperGetProvSignerFromChain(data, 0, FALSE, 0);
+  if (!signer || signer->csCertChain < 2) return nullptr;
+  CRYPT_PROVIDER_CERT* certificate = ::WTHelperGetProvCertFromChain(signer, 0);
+  return certificate ? certificate->pCert : nullptr;
+}
+
+SignatureCheckResult DescribeCertificate(PCCERT_CONTEXT certificate) {
+  const CERT_INFO* info = certificate->pCertInfo;
+  SignatureCheckResult result;
+  result.checked_ok = true;
+  // CryptoAPI keeps integers least significant byte first.
+  if (info->SerialNumber.pbData) {
+    const auto* serial = reinterpret_cast<const char*>(info->SerialNumber.pbData);
+    result.serial.assign(std::make_reverse_iterator(serial + info->SerialNumber.cbData),
+                         std::make_reverse_iterator(serial));
+  }
+  const char* algorithm = info->SignatureAlgorithm.pszObjId;
+  result.sha256 = algorithm && std::strcmp(algorithm, kSha256RsaSignatureOid) == 0;
+  const CRYPT_BIT_BLOB& key = info->SubjectPublicKeyInfo.PublicKey;
+  result.public_key_digest = GetPublicKeySha256(
+      std::string_view(reinterpret_cast<const char*>(key.pbData), key.pbData ? key.cbData : 0), key.cUnusedBits);
+  return result;
+}
+
+bool ExtendedCheckApplies() {
+  return ExtendedCheckApplies(base::GetWindowsVersion(), GetWin7UpdateFeature(), &GetWindowsVersion,
+                              &GetCrypt32DllVersion);
+}
+
+}  // namespace
+
+KorvelTrustVerifier::KorvelTrustVerifier(std::string_view trusted_json) {
+  GetTrustedFiles(trusted_json, &trusted_files_);
+}
+
+std::string KorvelTrustVerifier::GetTrustJsonFromModule(const std::wstring& module_path) {
+  if (!FileExists(module_path)) {
+    LOG(WARNING) << "Attempting to GetTrustJsonFromModule at an invalid path: " << module_path;
+    return std::string();
+  }
+  ScopedModule module(LoadForResources(module_path));
+  if (!module.Get()) {
+    LOG(WARNING) << "Failed to load module for GetTrustJsonFromModule: " << module_path;
+    return std::string();
+  }
+  const std::string signature = ReadResource(module.Get(), kSignatureResourceName, kSignatureResourceType);
+  std::string trusted_list = ReadResource(module.Get(), kTrustedListResourceName, kTrustedListResourceType);
+  switch (CheckTrustedListResources(signature, trusted_list, &VerifyTrustedList)) {
+    case TrustedListStatus::kValid:
+      return trusted_list;
+    case TrustedListStatus::kMissingSignature:
+      LOG(WARNING) << "Cannot find resource "
+                   << "SIGNATURE_DAT";
+      break;
+    case TrustedListStatus::kMissingTrustedList:
+      LOG(WARNING) << "Cannot find resource "
+                   << "TRUSTED_JSON";
+      break;
+    case TrustedListStatus::kMissingKey:
+      LOG(WARNING) << "Cannot find key";
+      break;
+    case TrustedListStatus::kBadSignature:
+      LOG(WARNING) << "Verify error";
+      break;
+  }
+  return std::string();
+}
+
+bool KorvelTrustVerifier::VerifyModule(const std::wstring& module_path, bool is_prevents_net_usage) const {
+  LOG(INFO) << "Verifying " << module_path;
+  return VerifyModuleImpl(module_path, is_prevents_net_usage);
+}
+
+bool KorvelTrustVerifier::VerifyModuleImpl(const std::wstring& module_path, bool is_prevents_net_usage) const {
+  if (trusted_files_.empty()) return false;
+  TrustRequest request(module_path, is_prevents_net_usage);
+
+  // A structured exception inside the provider fails the signature at hand.
+  const auto check = [&](LONG* result) {
+    uint32_t exception_code = 0;
+    if (request.Check(result, &exception_code)) return true;
+    LOG(WARNING) << "An attempt to verify " << module_path << " generated an exception " << exception_code
+                 << ", is_prevents_net_usage = " << (is_prevents_net_usage ? 1 : 0);
+    *result = -1;
+    return false;
+  };
+  // The signing certificate of the selected signature, when the system accepts the signature.
+  const auto check_signature = [&]() {
+    SignatureCheckResult checked;
+    LONG result = 0;
+    if (!check(&result)) return checked;
+    if (result != 0 && ExtendedCheckApplies()) {
+      LOG(ERROR) << "Start additional sha256 verification. " << module_path << " Error code: " << result;
+      request.AddHashOnlyFlag();
+      check(&result);
+      LOG(INFO) << "Extended verification " << (result == 0 ? "success. " : "failed. ") << module_path
+                << " Error code: " << result;
+    }
+    if (result != 0) return checked;
+    if (GetWin7UpdateFeature().verify_signer && ExtendedCheckApplies()) {
+      LOG(INFO) << "Trying to verify the signer of file " << module_path;
+      const int signer = VerifyFileSigner(module_path);
+      if (signer != 0) {
+        LOG(WARNING) << "Failed to verify signer, error=" << signer;
+        return checked;
+      }
+      LOG(INFO) << "Signer verified";
+    }
+    PCCERT_CONTEXT certificate = ExtractCertParams(request.state());
+    if (!certificate) {
+      LOG(ERROR) << "ExtractCertParams failed. " << module_path;
+      return checked;
+    }
+    return DescribeCertificate(certificate);
+  };
+
+  SignatureAcceptance acceptance(&trusted_files_, module_path, __PRETTY_FUNCTION__);
+  for (DWORD index = 0;; ++index) {
+    request.SelectSignature(index);
+    if (acceptance.Add(check_signature())) break;
+    // The provider reports how many signatures follow the first.
+    if (index >= request.secondary_signature_count()) break;
+  }
+  return acceptance.Finish();
+}
+
+int VerifyFileSigner(const std::wstring& path) {
+  if (!FileExists(path)) return 1;
+  {
+    base::ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BYTE first = 0;
+    DWORD read = 0;
+    if (!file.IsValid() || !::ReadFile(file.Get(), &first, 1, &read, nullptr) || read != 1) return 2;
+  }
+  HCERTSTORE store_handle = nullptr;
+  HCRYPTMSG message_handle = nullptr;
+  if (!::CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
+                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &store_handle, &message_handle,
+                          nullptr)) {
+    const DWORD error = ::GetLastError();
+    if (store_handle) ::CertCloseStore(store_handle, 0);
+    if (message_handle) ::CryptMsgClose(message_handle);
+    LOG(WARNING) << "Failed to CryptQueryObject, gle=" << error << " filepath=" << path;
+    return 3;
+  }
+  ScopedCertStore store(store_handle);
+  ScopedCryptMessage message(message_handle);
+  if (!::CryptMsgGetAndVerifySigner(message.Get(), 1, &store_handle, CMSG_TRUSTED_SIGNER_FLAG, nullptr, nullptr)) {
+    LOG(WARNING) << "Failed to CryptMsgGetAndVerifySigner, gle=" << ::GetLastError() << " filepath=" << path;
+    return 4;
+  }
+  return 0;
+}
+
+std::optional<uint64_t> GetWindowsVersion() {
+  const base::OsVersionNumbers numbers = base::GetOsVersionNumbers();
+  const std::wstring text = std::to_wstring(numbers.major) + L"." + std::to_wstring(numbers.minor) + L"." +
+                            std::to_wstring(numbers.build) + L"." + std::to_wstring(numbers.revision);
+  uint64_t version = 0;
+  if (!installer::ParseDottedVersion(text, &version)) {
+    LOG(WARNING) << "Failed to get Windows version";
+    return std::nullopt;
+  }
+  return version;
+}
+
+std::optional<uint64_t> GetCrypt32DllVersion() {
+  static constexpr wchar_t kCrypt32[] = L"crypt32.dll";
+  wchar_t system_directory[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryW(system_directory, MAX_PATH);
+  uint64_t version = 0;
+  if (length == 0 || length >= MAX_PATH ||
+      !installer::GetFileVersion(std::wstring(system_directory, length) + L"\\" + kCrypt32, &version)) {
+    LOG(WARNING) << kCrypt32 << " CreateFileVersionInfo error";
+    return std::nullopt;
+  }
+  return version;
+}
+
+}  // namespace install_util
