@@ -15,14 +15,9 @@ import shutil
 import subprocess
 import sys
 
+from checks import check, failures
+
 LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d+:\d+ (INFO|ERROR|WARNING): (.*) \(([^()]+):\d+\)$")
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
 
 
 def temp_dir(prefix):

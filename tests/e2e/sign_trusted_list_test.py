@@ -11,21 +11,9 @@ import base64
 import hashlib
 import os
 import shutil
-import subprocess
 import sys
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
-
-
-def run(args):
-    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace",
-                          timeout=60)
+from checks import check, failures, run
 
 
 def der_element(data, at):

@@ -9,21 +9,9 @@ Usage: stamp_tag_test.py --stamp-tag HOST_BINARY --osslsigncode PATH --ca ROOT_C
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
-
-
-def run(args):
-    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace",
-                          timeout=60)
+from checks import check, failures, run
 
 
 def main():

@@ -2,19 +2,11 @@
 
 #include <set>
 
+#include "base/base64.h"
+#include "base/hex.h"
+
 namespace sign_trusted_list {
 namespace {
-
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -27,53 +19,19 @@ std::string_view TrimBlanks(std::string_view text) {
 }  // namespace
 
 std::string EncodeBase64(const Bytes& bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t left = bytes.size() - i;
-    const uint32_t group =
-        static_cast<uint32_t>(bytes[i]) << 16 | (left > 1 ? bytes[i + 1] << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
-    out += kBase64Alphabet[group >> 18 & 63];
-    out += kBase64Alphabet[group >> 12 & 63];
-    out += left > 1 ? kBase64Alphabet[group >> 6 & 63] : '=';
-    out += left > 2 ? kBase64Alphabet[group & 63] : '=';
-  }
-  return out;
+  return base::Base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool DecodeBase64(std::string_view text, Bytes* bytes) {
   bytes->clear();
-  if (text.size() % 4 != 0) return false;
-  for (size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    size_t padding = 0;
-    uint32_t group = 0;
-    for (size_t j = 0; j < 4; ++j) {
-      const char c = text[i + j];
-      if (c == '=' && last && j >= 2) {
-        ++padding;
-        group <<= 6;
-        continue;
-      }
-      const int value = Base64Value(c);
-      if (value < 0 || padding > 0) return false;
-      group = group << 6 | static_cast<uint32_t>(value);
-    }
-    bytes->push_back(static_cast<uint8_t>(group >> 16));
-    if (padding < 2) bytes->push_back(static_cast<uint8_t>(group >> 8));
-    if (padding < 1) bytes->push_back(static_cast<uint8_t>(group));
-  }
+  std::string decoded;
+  if (!base::Base64Decode(text, &decoded)) return false;
+  bytes->assign(decoded.begin(), decoded.end());
   return true;
 }
 
 std::string ToUpperHex(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
+  return base::HexEncodeUpper(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool IsSha256Hex(std::string_view text) {
