@@ -22,6 +22,7 @@
 #include "base/windows_version.h"
 #include "gtest_support/log_capture.h"
 #include "install_util/async_http_request_sender_win.h"
+#include "install_util/trust_verifier_win.h"
 #include "installer/util/byte_sink.h"
 #include "lite_installer/archive_file_lock_win.h"
 #include "lite_installer/command_line.h"
@@ -600,6 +601,52 @@ TEST_F(InstallerModuleTest, NoAddressNoDownload) {
     EXPECT_TRUE(Logged(log, "Module was not downloaded: " + base::WideToUtf8(unreachable)));
   }
   EXPECT_TRUE(installer->counts_at_start.empty());
+}
+
+// The setup archive's whole way before it may run: downloaded from the distribution server, then
+// checked as the installer checks it. Of the stand-in setup program and its faulty variants
+// (tools/standin_setup/README.md) only the good one passes.
+TEST_F(InstallerModuleTest, DownloadedStandInsAreVerifiedAsTheyWereBuilt) {
+  const std::wstring standins = test::SelfDirectory() + L"standin\\";
+  const struct Case {
+    const char* name;
+    bool trusted;
+  } cases[] = {
+      {"standin_setup", true},
+      {"standin_setup_untrusted_cert", false},
+      {"standin_setup_pub_key_mismatch", false},
+      {"standin_setup_tampered", false},
+      {"standin_setup_unsigned", false},
+      {"standin_setup_unknown_list_key", false},
+      {"standin_setup_key_index_10", false},
+      {"standin_setup_short_signature", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string served = test::ReadFileBytes(standins + base::Utf8ToWide(c.name) + L".exe");
+    ASSERT_FALSE(served.empty());
+    const auto brand = Brand(std::string("/standin/") + c.name + "/");
+    auto installer = MakeInstaller(brand.get());
+    const std::wstring path = installer->GetModulePath();
+    ASSERT_EQ(installer->GetModule(path, nullptr), 0);
+    EXPECT_EQ(test::ReadFileBytes(path), served);
+    const install_util::KorvelTrustVerifier verifier(install_util::KorvelTrustVerifier::GetTrustJsonFromModule(path));
+    EXPECT_EQ(verifier.VerifyModule(path, false), c.trusted);
+    ::DeleteFileW(path.c_str());
+  }
+}
+
+// A download cut half-way is retried; what finally lands on disk is the whole signed program again.
+TEST_F(InstallerModuleTest, ARetriedDownloadOfTheStandInStillVerifies) {
+  const auto brand = Brand("/standin_cut/");
+  auto installer = MakeInstaller(brand.get());
+  const std::wstring path = installer->GetModulePath();
+  ASSERT_EQ(installer->GetModule(path, nullptr), 0);
+  EXPECT_GE(installer->counts_at_start.size(), 2u);
+  EXPECT_EQ(test::ReadFileBytes(path), test::ReadFileBytes(test::SelfDirectory() + L"standin\\standin_setup.exe"));
+  const install_util::KorvelTrustVerifier verifier(install_util::KorvelTrustVerifier::GetTrustJsonFromModule(path));
+  EXPECT_TRUE(verifier.VerifyModule(path, false));
+  ::DeleteFileW(path.c_str());
 }
 
 }  // namespace
