@@ -29,6 +29,15 @@ class StatReporter;
 
 class Installer {
  public:
+  // The elevated copy of the installer while it exists (elevated_process_holder_win.h).
+  class ElevatedProcessHolder;
+  // Starts a process as CreateProcessW does; tests replace it to meet failures no test system gives.
+  using CreateProcessFunction = BOOL(WINAPI*)(LPCWSTR application_name, LPWSTR command_line,
+                                              LPSECURITY_ATTRIBUTES process_attributes,
+                                              LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles,
+                                              DWORD creation_flags, LPVOID environment, LPCWSTR current_directory,
+                                              LPSTARTUPINFOW startup_info, LPPROCESS_INFORMATION process_information);
+
   // Result codes of the module acquisition, as the install flow passes them on.
   static constexpr int kModuleOk = 0;
   static constexpr int kModuleFileFailed = 1;
@@ -49,6 +58,13 @@ class Installer {
   Installer(const Installer&) = delete;
   Installer& operator=(const Installer&) = delete;
   virtual ~Installer();
+
+  // Releases the elevated copy, which runs setup, and waits for it (or for the stop event). True
+  // when the copy ended with 0.
+  virtual bool RunModuleInElevatedProcess();
+  // Runs setup at |module_path| with |command_line| plus `source`=lite, hidden, and waits for it.
+  // Its exit code becomes the result; false when it could not run or exited with 7 or 8.
+  virtual bool RunModule(const std::wstring& module_path, const CommandLine& command_line);
 
   // The standing statistics parameters from the brand and the distribution; creates the stop and
   // continue events.
@@ -104,6 +120,17 @@ class Installer {
   void IncrementCancellationCount() { cancellation_count_.fetch_add(1); }
   bool IsCancelled() const { return cancellation_count_.load() >= 1; }
 
+  // Starts |command_line| hidden and waits for it without time-out. With |exit_code|, that gets 400
+  // first and the process's exit code once read; exit codes 7 and 8, and a setup built for another
+  // processor, are recorded as the setup error kind of the shared block.
+  bool RunModuleAndWait(const wchar_t* application_name, const std::wstring& command_line, int32_t* exit_code);
+
+  // Replaces (destroys) the holder of a previous elevated copy; null just destroys it.
+  void SetElevatedProcess(std::unique_ptr<ElevatedProcessHolder> holder);
+  ElevatedProcessHolder* elevated_process() const { return elevated_process_.get(); }
+
+  void set_create_process_for_testing(CreateProcessFunction create_process) { create_process_ = create_process; }
+
   int32_t result() const { return result_; }
   int64_t download_duration_us() const { return download_duration_us_; }
   const std::vector<TestId>& test_ids() const { return test_ids_; }
@@ -148,6 +175,9 @@ class Installer {
   std::vector<TestId> test_ids_;
   DownloadListener download_listener_;
   Clock clock_;
+
+  std::unique_ptr<ElevatedProcessHolder> elevated_process_;
+  CreateProcessFunction create_process_ = &::CreateProcessW;
 };
 
 }  // namespace lite_installer

@@ -17,6 +17,10 @@ class InstallerUi {
   // |seconds| left for the whole installation; |kind| is the downloader's time-left kind
   // (0 not known yet, 1 estimate, 2 finished).
   virtual void OnRemainingTime(int32_t seconds, int32_t kind) = 0;
+  // Setup has started: |percent| of the whole installation is done.
+  virtual void SetProgress(int32_t percent) = 0;
+  // Setup is running and can no longer be cancelled.
+  virtual void HideCancelButton() = 0;
 };
 
 }  // namespace lite_installer

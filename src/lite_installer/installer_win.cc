@@ -16,6 +16,7 @@
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
 #include "lite_installer/config/endpoints.h"
+#include "lite_installer/elevated_process_holder_win.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/installer_ui.h"
 #include "lite_installer/stat_reporter_win.h"

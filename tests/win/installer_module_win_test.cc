@@ -81,6 +81,8 @@ class RecordingUi : public InstallerUi {
   void OnDownloadProgress(float fraction) override { progress.push_back(fraction); }
   void OnSlowDownload() override { ++slow; }
   void OnRemainingTime(int32_t seconds, int32_t kind) override { remaining.emplace_back(seconds, kind); }
+  void SetProgress(int32_t) override {}
+  void HideCancelButton() override {}
 
   std::vector<float> progress;
   int slow = 0;

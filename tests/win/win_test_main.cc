@@ -24,6 +24,7 @@ extern "C" void WINAPI KorvelNoSuchFunction();
 
 int GuardDelayLoadChild(const std::vector<std::wstring>& args);
 int RaiseOutsideGuardChild(const std::vector<std::wstring>& args);
+int ElevatedCopyChild(const std::vector<std::wstring>& args);
 
 namespace {
 
@@ -146,6 +147,7 @@ int RunChildRole(const std::wstring& role, const std::vector<std::wstring>& args
   if (role == L"delay-missing-library") return CallMissing(args, [] { KorvelAbsentFunction(); });
   if (role == L"guard-delay-load") return GuardDelayLoadChild(args);
   if (role == L"raise-outside-guard") return RaiseOutsideGuardChild(args);
+  if (role == L"elevated-copy") return ElevatedCopyChild(args);
   if (role == L"delay-missing-function") return CallMissing(args, [] { KorvelNoSuchFunction(); });
   return kChildBadArguments;
 }

@@ -1,0 +1,66 @@
+#include "lite_installer/delayed_params_win.h"
+
+#include <windows.h>
+
+#include "base/log_statement.h"
+#include "base/scoped_handle_win.h"
+#include "lite_installer/elevated_process_holder_win.h"
+
+namespace lite_installer {
+
+namespace {
+
+// The section holds exactly this one record: the alignment is pinned so that the compiler does not
+// widen it (and the section with it) beyond the record's own size. Zero-initialised data, so the
+// section is initialised data, read, write and shared.
+__attribute__((section("Shared"), shared, aligned(alignof(DelayedParams)))) DelayedParams g_delayed_params = {};
+
+bool CanReadContent(const std::wstring& path) {
+  base::ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsValid()) return false;
+  char byte = 0;
+  DWORD read = 0;
+  return ::ReadFile(file.Get(), &byte, 1, &read, nullptr) && read == 1;
+}
+
+}  // namespace
+
+DelayedParams* SharedDelayedParams() { return &g_delayed_params; }
+
+void ReadDelayedParams(CommandLine* command_line) {
+  ApplyDelayedParams(g_delayed_params, &CanReadContent, command_line);
+}
+
+SetupErrorKind GetSetupErrorKind() { return static_cast<SetupErrorKind>(g_delayed_params.setup_error_kind); }
+
+void SetSetupErrorKind(SetupErrorKind kind) { g_delayed_params.setup_error_kind = static_cast<int32_t>(kind); }
+
+// static
+bool Installer::ElevatedProcessHolder::WriteDelayedParams(
+    const std::wstring& archive_path, const std::wstring& clids_path, const std::wstring& icon_path,
+    const std::wstring& installer_data_path, const std::wstring& brand_package_path,
+    const std::wstring& partner_package_path, const std::wstring& partner_package_override_path,
+    const std::wstring& download_time, const std::wstring& start_time, uint8_t send_statistics, uint8_t make_default,
+    uint8_t install_kvpin) {
+  DelayedParamsValues values;
+  values.archive_path = archive_path;
+  values.clids_path = clids_path;
+  values.icon_path = icon_path;
+  values.installer_data_path = installer_data_path;
+  values.brand_package_path = brand_package_path;
+  values.partner_package_path = partner_package_path;
+  values.partner_package_override_path = partner_package_override_path;
+  values.download_time = download_time;
+  values.start_time = start_time;
+  values.send_statistics = send_statistics;
+  values.make_default = make_default;
+  values.install_kvpin = install_kvpin;
+  if (!StoreDelayedParams(values, &g_delayed_params)) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Too large string length," << DescribeDelayedParams(values);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lite_installer

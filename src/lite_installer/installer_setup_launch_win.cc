@@ -1,0 +1,97 @@
+// Running setup: directly as a hidden child process, or through the elevated copy of the installer.
+#include <utility>
+#include <vector>
+
+#include "base/log_statement.h"
+#include "base/scoped_handle_win.h"
+#include "lite_installer/command_line.h"
+#include "lite_installer/delayed_params_win.h"
+#include "lite_installer/elevated_process_holder_win.h"
+#include "lite_installer/exit_codes.h"
+#include "lite_installer/installer.h"
+#include "lite_installer/installer_ui.h"
+#include "lite_installer/setup_exit_code.h"
+#include "lite_installer/switches.h"
+
+namespace lite_installer {
+
+namespace {
+
+// Tells setup who started it.
+constexpr char kSourceLite[] = "lite";
+// Where the progress bar stands once setup runs.
+constexpr int32_t kSetupStartedProgress = 40;
+
+}  // namespace
+
+bool Installer::RunModuleInElevatedProcess() {
+  LOG(INFO) << "Started waiting the elevated installer has finished its work.";
+  const bool success = elevated_process_ && elevated_process_->RunModule(stop_event_.Get());
+  LOG(INFO) << "The elevated installer has finished, success=" << (success ? 1 : 0);
+  return success;
+}
+
+bool Installer::RunModule(const std::wstring& module_path, const CommandLine& command_line) {
+  CommandLine setup_command_line(command_line);
+  setup_command_line.SetProgram(module_path);
+  setup_command_line.AppendSwitchASCII(switches::kSource, kSourceLite);
+  return RunModuleAndWait(nullptr, setup_command_line.GetCommandLineString(), &result_);
+}
+
+bool Installer::RunModuleAndWait(const wchar_t* application_name, const std::wstring& command_line,
+                                 int32_t* exit_code) {
+  LOG(INFO) << "Run: " << command_line;
+  if (exit_code) *exit_code = kExitNothingRan;
+
+  // The system may write into the command line it is given.
+  std::vector<wchar_t> writable(command_line.begin(), command_line.end());
+  writable.push_back(L'\0');
+  STARTUPINFOW startup_info = {};
+  startup_info.cb = sizeof(startup_info);
+  PROCESS_INFORMATION process_information = {};
+  if (!create_process_(application_name, writable.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                       &startup_info, &process_information)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_EXE_MACHINE_TYPE_MISMATCH) SetSetupErrorKind(SetupErrorKind::kMachineTypeMismatch);
+    LOG_ERROR_WITH_CODE(error) << "Create process failed.";
+    return false;
+  }
+  base::ScopedHandle process(process_information.hProcess);
+  LOG(INFO) << "Process created: " << process_information.dwProcessId;
+  if (ui_) {
+    ui_->SetProgress(kSetupStartedProgress);
+    ui_->HideCancelButton();
+  }
+  ::CloseHandle(process_information.hThread);
+  LOG(INFO) << "Wait for process finish.";
+
+  if (::WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Wait process failed.";
+    return false;
+  }
+  if (!exit_code) return true;
+
+  DWORD code = 0;
+  const bool have_code = ::GetExitCodeProcess(process.Get(), &code) != FALSE;
+  if (have_code) {
+    *exit_code = static_cast<int32_t>(code);
+  } else {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Get setup process exit code failed.";
+  }
+  LOG(INFO) << "Setup process exit with code: " << DescribeSetupExitCode(static_cast<uint32_t>(*exit_code));
+
+  const SetupErrorKind kind = SetupErrorKindForExitCode(static_cast<uint32_t>(*exit_code));
+  if (kind != SetupErrorKind::kNone) {
+    SetSetupErrorKind(kind);
+    return false;
+  }
+  return have_code;
+}
+
+void Installer::SetElevatedProcess(std::unique_ptr<ElevatedProcessHolder> holder) {
+  // The old copy is dealt with (cancelled, awaited) before the new holder takes its place.
+  elevated_process_.reset();
+  elevated_process_ = std::move(holder);
+}
+
+}  // namespace lite_installer

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/scoped_handle_win.h"
+#include "base/utf_string.h"
+#include "gtest_support/log_capture.h"
+#include "lite_installer/command_line.h"
+#include "lite_installer/delayed_params_win.h"
+#include "lite_installer/elevated_process_holder_win.h"
+#include "lite_installer/installer.h"
+#include "lite_installer/switches.h"
+#include "test_support_win.h"
+
+namespace lite_installer {
+namespace {
+
+using Holder = Installer::ElevatedProcessHolder;
+
+constexpr wchar_t kBehaviourVariable[] = L"KORVEL_STANDIN_BEHAVIOUR";
+constexpr DWORD kCopyCancelled = 101;
+constexpr DWORD kCopyParentGone = 102;
+
+// The section headers of a PE file on disk.
+std::string SectionOf(const std::string& image, const char* name, IMAGE_SECTION_HEADER* found) {
+  if (image.size() < sizeof(IMAGE_DOS_HEADER)) return "no DOS header";
+  IMAGE_DOS_HEADER dos;
+  std::memcpy(&dos, image.data(), sizeof(dos));
+  const size_t nt = static_cast<size_t>(dos.e_lfanew);
+  if (dos.e_magic != IMAGE_DOS_SIGNATURE || nt + 4 + sizeof(IMAGE_FILE_HEADER) > image.size()) return "no PE header";
+  IMAGE_FILE_HEADER file;
+  std::memcpy(&file, image.data() + nt + 4, sizeof(file));
+  const size_t sections = nt + 4 + sizeof(IMAGE_FILE_HEADER) + file.SizeOfOptionalHeader;
+  int matches = 0;
+  for (size_t i = 0; i < file.NumberOfSections; ++i) {
+    if (sections + (i + 1) * sizeof(IMAGE_SECTION_HEADER) > image.size()) return "section table cut";
+    IMAGE_SECTION_HEADER header;
+    std::memcpy(&header, image.data() + sections + i * sizeof(header), sizeof(header));
+    if (std::strncmp(reinterpret_cast<const char*>(header.Name), name, IMAGE_SIZEOF_SHORT_NAME) == 0) {
+      *found = header;
+      ++matches;
+    }
+  }
+  return matches == 1 ? "" : std::to_string(matches) + " sections named " + name;
+}
+
+// Both the shipped installer and this test program carry the block in a section of its own, shared
+// between every process of the file, holding exactly the block, all zero on disk.
+TEST(DelayedParamsSection, IsASharedSectionHoldingExactlyTheBlock) {
+  for (const std::wstring& path : {test::SelfDirectory() + L"lite_installer.exe", test::SelfPath()}) {
+    SCOPED_TRACE(base::WideToUtf8(path));
+    const std::string image = test::ReadFileBytes(path);
+    IMAGE_SECTION_HEADER header = {};
+    ASSERT_EQ(SectionOf(image, kDelayedParamsSectionName, &header), "");
+    EXPECT_EQ(header.Misc.VirtualSize, sizeof(DelayedParams));
+    EXPECT_EQ(header.Characteristics, static_cast<DWORD>(IMAGE_SCN_CNT_INITIALIZED_DATA | IMAGE_SCN_MEM_READ |
+                                                         IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_SHARED));
+    ASSERT_GE(header.SizeOfRawData, sizeof(DelayedParams));
+    ASSERT_LE(header.PointerToRawData + sizeof(DelayedParams), image.size());
+    EXPECT_EQ(image.substr(header.PointerToRawData, sizeof(DelayedParams)), std::string(sizeof(DelayedParams), '\0'));
+  }
+}
+
+// Drives a child playing the elevated copy (the "elevated-copy" role of win_tests).
+class ElevatedProcessHolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    standin_ = test::SelfDirectory() + L"standin\\standin_setup.exe";
+    behaviour_ = temp_.path() + L"behaviour.txt";
+    record_ = temp_.path() + L"setup_command_line.txt";
+    applied_ = temp_.path() + L"applied_command_line.txt";
+    ::SetEnvironmentVariableW(kBehaviourVariable, behaviour_.c_str());
+    std::memset(SharedDelayedParams(), 0, sizeof(DelayedParams));
+  }
+  void TearDown() override {
+    ::SetEnvironmentVariableW(kBehaviourVariable, nullptr);
+    std::memset(SharedDelayedParams(), 0, sizeof(DelayedParams));
+  }
+
+  // Starts the copy; |copy| gets a handle of the test's own, the holder gets another.
+  void StartCopy(Holder* holder, const wchar_t* mode, base::ScopedHandle* copy,
+                 DWORD parent = ::GetCurrentProcessId()) {
+    *copy = test::StartChild(L"elevated-copy " + std::to_wstring(parent) + L" \"" + applied_ + L"\" " + mode);
+    ASSERT_TRUE(copy->IsValid());
+    HANDLE for_holder = nullptr;
+    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), copy->Get(), ::GetCurrentProcess(), &for_holder, 0, FALSE,
+                                  DUPLICATE_SAME_ACCESS));
+    holder->SetProcess(for_holder, nullptr);
+  }
+
+  // An installer with a stop event the test can set.
+  class TestInstaller : public Installer {
+   public:
+    TestInstaller() : Installer(nullptr, nullptr, nullptr) {}
+    using Installer::stop_event;
+  };
+
+  test::ScopedTempDir temp_;
+  std::wstring standin_;
+  std::wstring behaviour_;
+  std::wstring record_;
+  std::wstring applied_;
+};
+
+TEST_F(ElevatedProcessHolderTest, ReleasedCopyReadsTheBlockWholeAndRunsSetup) {
+  test::WriteFileBytes(behaviour_, "record=" + base::WideToUtf8(record_) + "\nexit_code=0\n");
+  const std::wstring icon = temp_.path() + L"icon.ico";
+  test::WriteFileBytes(icon, "icon");
+  // A path of exactly 260 characters and a time of exactly 32 fit their slots whole.
+  const std::wstring clids = temp_.path() + std::wstring(260 - temp_.path().size() - 4, L'c') + L".xml";
+  ASSERT_EQ(clids.size(), 260u);
+  const std::wstring start_time = L"-" + std::wstring(31, L'7');
+  ASSERT_TRUE(Holder::WriteDelayedParams(standin_, clids, icon, L"C:\\d\\master_preferences", L"", L"C:\\d\\p.cab", L"",
+                                         L"42", start_time, 1, 0, 0));
+
+  TestInstaller installer;
+  installer.SetElevatedProcess(Holder::Create());
+  base::ScopedHandle copy;
+  StartCopy(installer.elevated_process(), L"run", &copy);
+  test::ScopedLogCapture log;
+
+  EXPECT_TRUE(installer.RunModuleInElevatedProcess());
+
+  EXPECT_TRUE(installer.elevated_process()->go_signalled());
+  EXPECT_EQ(installer.elevated_process()->exit_code(), 0u);
+  EXPECT_EQ(installer.result(), 400) << "the copy's setup does not make this installer's result";
+  EXPECT_EQ(log.messages(), (std::vector<std::string>{"Started waiting the elevated installer has finished its work.",
+                                                      "The elevated installer has finished, success=1"}));
+
+  const CommandLine applied = CommandLine::FromString(base::Utf8ToWide(test::ReadFileBytes(applied_)));
+  EXPECT_EQ(applied.GetProgram(), standin_);
+  const CommandLine::SwitchMap expected = {
+      {switches::kClidsFile, clids},
+      {switches::kDisableKvpin, L""},
+      {switches::kHistogramDownloadTime, L"42"},
+      {switches::kInstallStartTimeNoUac, start_time},
+      {switches::kInstallerData, L"C:\\d\\master_preferences"},
+      {switches::kKorvelWebsiteIconFile, icon},
+      {switches::kPartnerPackage, L"C:\\d\\p.cab"},
+      {switches::kSendStatistics, L""},
+      {switches::kVerboseLogging, L""},
+  };
+  EXPECT_EQ(applied.GetSwitches(), expected);
+  // Setup got the copy's command line with the source added.
+  CommandLine setup = applied;
+  setup.AppendSwitchASCII(switches::kSource, "lite");
+  EXPECT_EQ(test::ReadFileBytes(record_), base::WideToUtf8(setup.GetCommandLineString()));
+
+  installer.SetElevatedProcess(nullptr);
+  EXPECT_EQ(test::WaitForExitCode(copy.Get(), 0), 0u);
+}
+
+TEST_F(ElevatedProcessHolderTest, SetupFailureInTheCopyReachesTheParentThroughTheBlock) {
+  test::WriteFileBytes(behaviour_, "exit_code=7\n");
+  const std::wstring empty_icon = temp_.path() + L"empty.ico";
+  test::WriteFileBytes(empty_icon, "");
+  ASSERT_TRUE(Holder::WriteDelayedParams(standin_, L"", empty_icon, L"", L"", L"", L"", L"", L"", 0, 1, 1));
+  TestInstaller installer;
+  installer.SetElevatedProcess(Holder::Create());
+  base::ScopedHandle copy;
+  StartCopy(installer.elevated_process(), L"run", &copy);
+
+  EXPECT_FALSE(installer.RunModuleInElevatedProcess());
+
+  EXPECT_EQ(installer.elevated_process()->exit_code(), 1u);
+  EXPECT_EQ(GetSetupErrorKind(), SetupErrorKind::kSetupExitCode7);
+  const CommandLine applied = CommandLine::FromString(base::Utf8ToWide(test::ReadFileBytes(applied_)));
+  const CommandLine::SwitchMap expected = {
+      {switches::kHistogramDownloadTime, L""},
+      {switches::kMakeBrowserDefaultAfterImport, L""},
+      {switches::kVerboseLogging, L""},
+  };
+  EXPECT_EQ(applied.GetSwitches(), expected) << "an empty icon file is not handed on";
+}
+
+TEST_F(ElevatedProcessHolderTest, TooLongTextIsRefusedWithEveryValueLogged) {
+  ASSERT_TRUE(Holder::WriteDelayedParams(L"a.arc", L"", L"", L"", L"", L"", L"", L"1", L"2", 0, 0, 0));
+  const DelayedParams before = *SharedDelayedParams();
+  test::ScopedLogCapture log;
+  const std::wstring long_path = L"C:\\" + std::wstring(258, L'x');
+  ASSERT_EQ(long_path.size(), 261u);
+
+  EXPECT_FALSE(Holder::WriteDelayedParams(L"b.arc", L"c", L"i", L"d", L"b", L"p", long_path, L"5", L"6", 1, 1, 0));
+
+  EXPECT_EQ(std::memcmp(SharedDelayedParams(), &before, sizeof(before)), 0) << "nothing is written";
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].severity, base::LOG_ERROR);
+  EXPECT_EQ(log.lines()[0].function, "static Installer::ElevatedProcessHolder::WriteDelayedParams");
+  const std::string expected =
+      "Too large string length, browser_arc_path=b.arc clids_file_path=c korvel_website_icon_file_path=i "
+      "installer_data_path=d brand_package_path=b partner_package_path=p partner_package_override_path=" +
+      base::WideToUtf8(long_path) +
+      " histogram_download_time=5 histogram_full_time=6 send_statistics=1 make_default=1 install_kvpin=0 - ";
+  EXPECT_EQ(log.lines()[0].message.substr(0, expected.size()), expected);
+}
+
+TEST_F(ElevatedProcessHolderTest, NeverReleasedCopyIsCancelledAndEndsByItself) {
+  base::ScopedHandle copy;
+  {
+    auto holder = Holder::Create();
+    StartCopy(holder.get(), L"run", &copy);
+  }
+  EXPECT_EQ(test::WaitForExitCode(copy.Get(), 0), kCopyCancelled) << "the holder waited for the copy to end";
+  EXPECT_FALSE(test::FileExists(applied_));
+}
+
+TEST_F(ElevatedProcessHolderTest, CopyGivesUpWhenItsParentEnds) {
+  // A stand-in parent: a child that idles until it is terminated.
+  const std::wstring idle_release = test::UniqueName(L"idle-release");
+  base::ScopedHandle release(::CreateEventW(nullptr, TRUE, FALSE, idle_release.c_str()));
+  const std::wstring idle_ready = test::UniqueName(L"idle-ready");
+  base::ScopedHandle ready(::CreateEventW(nullptr, TRUE, FALSE, idle_ready.c_str()));
+  base::ScopedHandle parent =
+      test::StartChild(L"hold-file \"" + temp_.path() + L"held\" " + idle_ready + L" " + idle_release);
+  ASSERT_TRUE(test::WaitForNamedEvent(ready.Get()));
+
+  auto holder = Holder::Create();
+  base::ScopedHandle copy;
+  StartCopy(holder.get(), L"run", &copy, ::GetProcessId(parent.Get()));
+  ::TerminateProcess(parent.Get(), 9);
+
+  EXPECT_EQ(test::WaitForExitCode(copy.Get()), kCopyParentGone);
+  holder.reset();
+  EXPECT_FALSE(test::FileExists(applied_));
+}
+
+TEST_F(ElevatedProcessHolderTest, StopEventEndsTheWaitAndAHangingCopyIsTerminated) {
+  TestInstaller installer;
+  installer.SetElevatedProcess(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
+                                                        Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
+  Holder* holder = installer.elevated_process();
+  base::ScopedHandle copy;
+  StartCopy(holder, L"hang", &copy);
+  ::SetEvent(installer.stop_event());
+  test::ScopedLogCapture log;
+
+  EXPECT_FALSE(installer.RunModuleInElevatedProcess());
+  EXPECT_EQ(holder->exit_code(), Holder::kNoExitCode);
+  holder->EnsureProcessFinished();
+
+  EXPECT_TRUE(holder->forcibly_terminated());
+  EXPECT_EQ(test::WaitForExitCode(copy.Get()), 0u) << "terminated with exit code 0";
+  std::vector<std::string> messages = log.messages();
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[1].rfind("The elevated installer was terminated due to stop event.", 0), 0u);
+  EXPECT_EQ(messages[2], "The elevated installer has finished, success=0");
+  EXPECT_EQ(messages[3].rfind("The elevated installer hangs and must be forcibly terminated.", 0), 0u);
+  EXPECT_EQ(log.lines()[3].function, "virtual Installer::ElevatedProcessHolder::EnsureProcessFinished");
+}
+
+// Creates a window and serves its messages until the window is gone (or 20 s have passed).
+struct WindowThread {
+  static DWORD WINAPI Run(void* context) {
+    WindowThread* self = static_cast<WindowThread*>(context);
+    self->window =
+        ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ::SetEvent(self->created.Get());
+    const DWORD deadline = ::GetTickCount() + 20000;
+    while (self->window && ::IsWindow(self->window) && ::GetTickCount() < deadline) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      MSG message;
+      while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    }
+    self->destroyed = self->window && !::IsWindow(self->window);
+    return 0;
+  }
+
+  base::ScopedHandle created;
+  HWND window = nullptr;
+  bool destroyed = false;
+};
+
+TEST_F(ElevatedProcessHolderTest, PromptWindowIsDestroyedWithTheHolderFromAnyThread) {
+  // Destroyed on the window's own thread.
+  HWND window =
+      ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+  auto holder = Holder::Create();
+  holder->SetProcess(nullptr, window);
+  holder.reset();
+  EXPECT_FALSE(::IsWindow(window));
+
+  // Owned by another thread, as the window thread owns the prompt while the install thread ends the holder.
+  WindowThread owner;
+  owner.created.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  base::ScopedHandle thread(::CreateThread(nullptr, 0, &WindowThread::Run, &owner, 0, nullptr));
+  ASSERT_TRUE(thread.IsValid());
+  ASSERT_TRUE(test::WaitForNamedEvent(owner.created.Get()));
+  ASSERT_TRUE(owner.window);
+  holder = Holder::Create();
+  holder->SetProcess(nullptr, owner.window);
+  holder.reset();
+  ASSERT_EQ(::WaitForSingleObject(thread.Get(), 30000), WAIT_OBJECT_0);
+  EXPECT_TRUE(owner.destroyed);
+}
+
+}  // namespace
+}  // namespace lite_installer
