@@ -17,6 +17,9 @@ class InstallerUi {
   // |seconds| left for the whole installation; |kind| is the downloader's time-left kind
   // (0 not known yet, 1 estimate, 2 finished).
   virtual void OnRemainingTime(int32_t seconds, int32_t kind) = 0;
+  // The window that setup and the browser send their progress messages to (its handle as a
+  // number), 0 when there is none.
+  virtual uintptr_t GetWindowHandle() = 0;
 };
 
 }  // namespace lite_installer

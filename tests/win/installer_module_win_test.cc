@@ -81,6 +81,7 @@ class RecordingUi : public InstallerUi {
   void OnDownloadProgress(float fraction) override { progress.push_back(fraction); }
   void OnSlowDownload() override { ++slow; }
   void OnRemainingTime(int32_t seconds, int32_t kind) override { remaining.emplace_back(seconds, kind); }
+  uintptr_t GetWindowHandle() override { return 0; }
 
   std::vector<float> progress;
   int slow = 0;
