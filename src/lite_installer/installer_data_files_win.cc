@@ -4,7 +4,7 @@
 
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
-#include "base/utf_string.h"
+#include "lite_installer/contract.h"
 #include "lite_installer/installer.h"
 
 namespace lite_installer {
@@ -18,12 +18,6 @@ constexpr int kClidsResourceId = 306;
 constexpr int kWebsiteIconResourceId = 323;  // not carried by this installer
 constexpr wchar_t kAbtConfigResourceName[] = L"ABT_CONFIG";
 constexpr wchar_t kVariationsResourceName[] = L"VARIATIONS";
-
-constexpr wchar_t kInstallerDataFileName[] = L"master_preferences";
-constexpr wchar_t kClidsFileName[] = L"clids.xml";
-constexpr wchar_t kWebsiteIconFileName[] = L"website.ico";
-constexpr char kAbtConfigFileName[] = "abt_config_resource";
-constexpr char kVariationsFileName[] = "variations_resource";
 
 // Writes the resource to |path|, creating the file even for a missing or empty resource. False when
 // the resource had no content, and also when its content did not reach the file: a path to a
@@ -69,9 +63,9 @@ void Installer::ExtractInstallerDataIfAbsent(const std::wstring& temp_dir) {
     const wchar_t* file_name;
     int resource_id;
   } numbered[] = {
-      {&installer_data_path_, kInstallerDataFileName, kInstallerDataResourceId},
-      {&clids_file_path_, kClidsFileName, kClidsResourceId},
-      {&website_icon_path_, kWebsiteIconFileName, kWebsiteIconResourceId},
+      {&installer_data_path_, contract::kMasterPreferencesFileName, kInstallerDataResourceId},
+      {&clids_file_path_, contract::kClidsFileName, kClidsResourceId},
+      {&website_icon_path_, contract::kWebsiteIconFileName, kWebsiteIconResourceId},
   };
   for (const auto& file : numbered) {
     if (!file.path->empty()) continue;
@@ -84,15 +78,15 @@ void Installer::ExtractInstallerDataIfAbsent(const std::wstring& temp_dir) {
   // A seed that is not there is better not named at all: setup then waits for a fresh one.
   const struct {
     std::wstring* path;
-    const char* file_name;
+    const wchar_t* file_name;
     const wchar_t* resource_name;
   } named[] = {
-      {&abt_config_path_, kAbtConfigFileName, kAbtConfigResourceName},
-      {&variations_path_, kVariationsFileName, kVariationsResourceName},
+      {&abt_config_path_, contract::kAbtConfigFileName, kAbtConfigResourceName},
+      {&variations_path_, contract::kVariationsFileName, kVariationsResourceName},
   };
   for (const auto& file : named) {
     if (!file.path->empty()) continue;
-    *file.path = temp_dir + base::Utf8ToWide(file.file_name);
+    *file.path = temp_dir + file.file_name;
     if (!ExtractResourceToFile(file.resource_name, *file.path)) {
       LOG(WARNING) << "Failed to extract resource " << file.file_name;
       file.path->clear();

@@ -11,10 +11,6 @@
 
 namespace lite_installer {
 
-// The program of a setup command line prepared for the elevated copy, which replaces it with the
-// downloaded archive once that exists.
-inline constexpr wchar_t kFakeBrowserArc[] = L"fake_browser_arc";
-
 // Where the background tasks put the first-run files they fetch.
 struct BackgroundTaskPaths {
   bool has_background_tasks = false;
@@ -29,7 +25,8 @@ struct SetupCommandLineInputs {
   // The installer's own command line; all its switches are passed on.
   CommandLine own_command_line;
   std::wstring module_path;
-  // True when the installer starts setup itself, false when the elevated copy will.
+  // True when the installer starts setup itself, false when the elevated copy will (the module path
+  // is then contract::kElevatedProgramPlaceholder).
   bool direct = true;
   bool uac_declined = false;
   // The window that receives progress messages, 0 when there is none.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lite_installer/command_line.h"
+#include "lite_installer/contract.h"
 #include "lite_installer/switches.h"
 
 namespace lite_installer {
@@ -61,7 +62,7 @@ void SetEverything(SetupCommandLineInputs* in) {
 
 void MakeElevated(SetupCommandLineInputs* in) {
   in->direct = false;
-  in->module_path = kFakeBrowserArc;
+  in->module_path = contract::kElevatedProgramPlaceholder;
 }
 
 constexpr wchar_t kBaseRendered[] =
