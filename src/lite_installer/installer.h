@@ -128,7 +128,7 @@ class Installer {
   // elevated copy will, and the data-file paths reach it later through the shared block.
   CommandLine BuildSetupCommandLine(const std::wstring& module_path, bool direct);
 
-  // Ignored on Windows 8 and 8.1, where the browser cannot make itself the default.
+  // Ignored on Windows 8 and 8.1: there the option stays off.
   void SetMakeDefault(bool make_default);
   bool make_default() const { return make_default_; }
   void set_send_statistics(uint8_t send_statistics) { send_statistics_ = send_statistics; }
