@@ -17,6 +17,7 @@
 #include "installer/util/download_progress.h"
 #include "lite_installer/config/test_id.h"
 #include "lite_installer/installer_download_urls.h"
+#include "lite_installer/setup_command_line.h"
 
 namespace lite_installer {
 
@@ -73,6 +74,12 @@ class Installer {
   // Fetches |url| into |sink| (emptied first) in one attempt; stops with the stop event. For small
   // requests such as the installation summary.
   virtual bool Download(const std::string& url, installer::ByteSink* sink, std::string* error, std::wstring* final_url);
+
+  // Writes the "BIN" resource |resource_id| (or |resource_name|) of this program to |path|, replacing
+  // the file; the file is made even when the resource is missing or empty. True when the resource
+  // had content.
+  virtual bool ExtractResourceToFile(int resource_id, const std::wstring& path);
+  virtual bool ExtractResourceToFile(const wchar_t* resource_name, const std::wstring& path);
 
   // When the file at |path| was made: the date of its version resource, else its last write time.
   // Microseconds since 1601-01-01 UTC. False when neither can be read.
@@ -137,6 +144,56 @@ class Installer {
 
   void set_clock_for_testing(Clock clock) { clock_ = clock; }
 
+  // --- The user's choices, the hand-over to setup and the installer data files. ---
+
+  // Writes each installer data file that no switch names into |temp_dir| (ending with a separator).
+  // The master preferences, clids and website icon paths stay set even when their resource is
+  // missing; the two seed paths are emptied again.
+  void ExtractInstallerDataIfAbsent(const std::wstring& temp_dir);
+
+  // Setup's command line for |module_path|. |direct|: this process starts setup; otherwise the
+  // elevated copy will, and the data-file paths reach it later through the shared block.
+  CommandLine BuildSetupCommandLine(const std::wstring& module_path, bool direct);
+
+  // Ignored on Windows 8 and 8.1: there the option stays off.
+  void SetMakeDefault(bool make_default);
+  bool make_default() const { return make_default_; }
+  void set_send_statistics(uint8_t send_statistics) { send_statistics_ = send_statistics; }
+  uint8_t send_statistics() const { return send_statistics_; }
+  void set_install_kvpin(bool install_kvpin) { install_kvpin_ = install_kvpin; }
+  bool install_kvpin() const { return install_kvpin_; }
+  // "none", "user" or "corporate": whether the browser is installed already, for the statistics.
+  void SetBrowserPresence(const std::string& presence);
+
+  // Install-button time = now (unbiased interrupt time).
+  void OnInstallButtonPressed();
+  // Installation start time = now, then lets the install thread go on after the download.
+  void ContinueInstallation();
+  int64_t install_button_time() const { return install_button_time_; }
+  int64_t installation_start_time() const { return installation_start_time_; }
+  void set_installation_start_time(int64_t time) { installation_start_time_ = time; }
+
+  void set_uac_declined(bool declined) { uac_declined_ = declined; }
+  bool uac_declined() const { return uac_declined_; }
+  void set_launch_allowed(bool allowed) { launch_allowed_ = allowed; }
+  bool launch_allowed() const { return launch_allowed_; }
+  // Launch allowed and no `do-not-launch-browser` on the installer's command line.
+  bool ShouldLaunchBrowser() const;
+  void AddDoNotLaunchSwitch(CommandLine* command_line) const;
+
+  void set_module_path(std::wstring path) { module_path_ = std::move(path); }
+  const std::wstring& module_path() const { return module_path_; }
+
+  const std::wstring& installer_data_path() const { return installer_data_path_; }
+  const std::wstring& clids_file_path() const { return clids_file_path_; }
+  const std::wstring& website_icon_path() const { return website_icon_path_; }
+  const std::wstring& abt_config_path() const { return abt_config_path_; }
+  const std::wstring& variations_path() const { return variations_path_; }
+  const std::wstring& partner_package_override_path() const { return partner_package_override_path_; }
+
+  // Microseconds of the unbiased interrupt time (tests).
+  void set_interrupt_clock_for_testing(Clock clock) { interrupt_clock_ = clock; }
+
  protected:
   HANDLE stop_event() const { return stop_event_.Get(); }
   HANDLE continue_event() const { return continue_event_.Get(); }
@@ -178,6 +235,26 @@ class Installer {
 
   std::unique_ptr<ElevatedProcessHolder> elevated_process_;
   CreateProcessFunction create_process_ = &::CreateProcessW;
+
+  // The files of the background tasks, once the installer has them.
+  BackgroundTaskPaths GetBackgroundTaskPaths() const;
+
+  bool make_default_ = false;
+  uint8_t send_statistics_ = 0;
+  bool install_kvpin_ = true;
+  std::wstring installer_data_path_;
+  std::wstring clids_file_path_;
+  std::wstring website_icon_path_;
+  std::wstring abt_config_path_;
+  std::wstring variations_path_;
+  int64_t install_button_time_ = 0;
+  int64_t installation_start_time_ = 0;
+  bool launch_allowed_ = true;
+  bool uac_declined_ = false;
+  std::wstring module_path_;
+  // Always empty in this installer; setup still receives it where it is named.
+  std::wstring partner_package_override_path_;
+  Clock interrupt_clock_;
 };
 
 }  // namespace lite_installer

@@ -17,6 +17,13 @@ class InstallerUi {
   // |seconds| left for the whole installation; |kind| is the downloader's time-left kind
   // (0 not known yet, 1 estimate, 2 finished).
   virtual void OnRemainingTime(int32_t seconds, int32_t kind) = 0;
+  // The installation has ended well (the argument is not used).
+  virtual void OnInstallFinished(int32_t unused) = 0;
+  // The installation failed with |error_code| (the installation's result code).
+  virtual void OnInstallError(int32_t error_code) = 0;
+  // The window that setup and the browser send their progress messages to (its handle as a
+  // number), 0 when there is none.
+  virtual uintptr_t GetWindowHandle() = 0;
   // Setup has started: |percent| of the whole installation is done.
   virtual void SetProgress(int32_t percent) = 0;
   // Setup is running and can no longer be cancelled.

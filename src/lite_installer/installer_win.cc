@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/log_statement.h"
+#include "base/unbiased_interrupt_time_win.h"
 #include "base/utf_string.h"
 #include "installer/util/delay_load_exception.h"
 #include "installer/util/downloader_win.h"
@@ -77,7 +78,15 @@ Installer::Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const 
       temp_dir_(brand_info ? brand_info->temp_dir() : std::wstring()),
       result_(kExitNothingRan),
       download_listener_(this),
-      clock_(&SystemClockMicros) {
+      clock_(&SystemClockMicros),
+      interrupt_clock_(&base::UnbiasedInterruptTimeMicros) {
+  // The installer data files a switch names are used as they are (see ExtractInstallerDataIfAbsent).
+  const CommandLine& command_line = *CommandLine::ForCurrentProcess();
+  installer_data_path_ = command_line.GetSwitchValue(switches::kInstallerData);
+  clids_file_path_ = command_line.GetSwitchValue(switches::kClidsFile);
+  website_icon_path_ = command_line.GetSwitchValue(switches::kKorvelWebsiteIconFile);
+  abt_config_path_ = command_line.GetSwitchValue(switches::kAbtConfigResourceFile);
+  variations_path_ = command_line.GetSwitchValue(switches::kVariationsResourceFile);
   InitStatistics(brand_info_, distrib_params_);
 }
 

@@ -33,6 +33,7 @@
 #include "lite_installer/installer_ui.h"
 #include "lite_installer/stat_reporter_win.h"
 #include "lite_installer/switches.h"
+#include "null_installer_ui.h"
 #include "test_support_win.h"
 
 namespace lite_installer {
@@ -76,13 +77,11 @@ class RedirectingSender : public install_util::AsyncHttpRequestSender {
   std::wstring origin_;
 };
 
-class RecordingUi : public InstallerUi {
+class RecordingUi : public test::NullInstallerUi {
  public:
   void OnDownloadProgress(float fraction) override { progress.push_back(fraction); }
   void OnSlowDownload() override { ++slow; }
   void OnRemainingTime(int32_t seconds, int32_t kind) override { remaining.emplace_back(seconds, kind); }
-  void SetProgress(int32_t) override {}
-  void HideCancelButton() override {}
 
   std::vector<float> progress;
   int slow = 0;

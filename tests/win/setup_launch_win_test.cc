@@ -10,6 +10,7 @@
 #include "lite_installer/installer.h"
 #include "lite_installer/installer_ui.h"
 #include "lite_installer/switches.h"
+#include "null_installer_ui.h"
 #include "test_support_win.h"
 
 namespace lite_installer {
@@ -17,11 +18,8 @@ namespace {
 
 constexpr wchar_t kBehaviourVariable[] = L"KORVEL_STANDIN_BEHAVIOUR";
 
-class RecordingUi : public InstallerUi {
+class RecordingUi : public test::NullInstallerUi {
  public:
-  void OnDownloadProgress(float) override {}
-  void OnSlowDownload() override {}
-  void OnRemainingTime(int32_t, int32_t) override {}
   void SetProgress(int32_t percent) override { calls.push_back("progress " + std::to_string(percent)); }
   void HideCancelButton() override { calls.push_back("hide cancel"); }
 

@@ -1,0 +1,109 @@
+// The Installer's side of setup's command line and of the user's choices that go into it.
+#include "base/unbiased_interrupt_time_win.h"
+#include "base/utf_string.h"
+#include "base/windows_version.h"
+#include "installer/util/install_stat_params.h"
+#include "lite_installer/command_line.h"
+#include "lite_installer/config/brand_package_info.h"
+#include "lite_installer/config/distrib_info_params.h"
+#include "lite_installer/installer.h"
+#include "lite_installer/installer_ui.h"
+#include "lite_installer/setup_command_line.h"
+#include "lite_installer/stat_reporter_win.h"
+#include "lite_installer/switches.h"
+
+namespace lite_installer {
+
+namespace {
+
+// Distribution parameters that turn on setup features.
+constexpr char kTaskScheduler2Param[] = "uts2";
+constexpr char kDefaultBrowserUiParam[] = "defbruiinsp";
+
+std::string ParamOrEmpty(const DistribInfoParams* params, const char* key) {
+  std::string value;
+  if (params) params->GetParam(key, &value);
+  return value;
+}
+
+}  // namespace
+
+CommandLine Installer::BuildSetupCommandLine(const std::wstring& module_path, bool direct) {
+  const CommandLine& own = *CommandLine::ForCurrentProcess();
+  SetupCommandLineInputs in;
+  in.own_command_line = own;
+  in.module_path = module_path;
+  in.direct = direct;
+  in.uac_declined = uac_declined_;
+  in.window_handle = ui_ ? ui_->GetWindowHandle() : 0;
+
+  if (brand_info_) {
+    in.has_brand_info = true;
+    in.brand_name = brand_info_->brand_name();
+    in.brand_id = brand_info_->brand_id();
+    in.partner_id = brand_info_->partner_id();
+    in.brand_package_extracted = brand_info_->brand_package_extracted();
+    in.brand_package_path = brand_info_->brand_package_path();
+    in.partner_package_extracted = brand_info_->partner_package_extracted();
+    in.partner_package_path = brand_info_->partner_package_path();
+    in.default_browser_ui_in_setup = brand_info_->default_browser_ui_in_setup();
+    in.program_files_installation = brand_info_->GetProgramFilesInstallation();
+  }
+  if (distrib_params_) in.distrib_info_file_path = distrib_params_->info_file_path();
+  in.uts2_param = ParamOrEmpty(distrib_params_, kTaskScheduler2Param);
+  in.defbruiinsp_param = ParamOrEmpty(distrib_params_, kDefaultBrowserUiParam);
+  // Without brand info the brand contributes nothing to the mode: an empty one says exactly that.
+  const BrandPackageInfo no_brand(temp_dir_);
+  in.elevation_mode = GetUacMode(brand_info_ ? *brand_info_ : no_brand, distrib_params_, own);
+
+  in.make_default = make_default_;
+  in.send_statistics = send_statistics_;
+  in.install_kvpin = install_kvpin_;
+  in.install_button_time = install_button_time_;
+  in.installation_start_time = installation_start_time_;
+
+  in.installer_data_path = installer_data_path_;
+  in.clids_file_path = clids_file_path_;
+  in.website_icon_path = website_icon_path_;
+  in.abt_config_path = abt_config_path_;
+  in.variations_path = variations_path_;
+  in.partner_package_override_path = partner_package_override_path_;
+
+  in.browser_presence = base::WideToUtf8(stat_reporter_->GetParam(installer::StatParam::kBrowserPresent));
+  in.test_ids = FormatTestIds(test_ids_, ";");
+  in.background_tasks = GetBackgroundTaskPaths();
+  in.launch_allowed = launch_allowed_;
+  return lite_installer::BuildSetupCommandLine(in);
+}
+
+BackgroundTaskPaths Installer::GetBackgroundTaskPaths() const {
+  // The background tasks are not part of this installer yet; their files join setup's command line
+  // here once they are.
+  return BackgroundTaskPaths();
+}
+
+void Installer::SetMakeDefault(bool make_default) {
+  const base::WindowsVersion version = base::GetWindowsVersion();
+  if (version < base::VERSION_WIN8 || version >= base::VERSION_WIN10) make_default_ = make_default;
+}
+
+void Installer::SetBrowserPresence(const std::string& presence) {
+  stat_reporter_->SetParam(installer::StatParam::kBrowserPresent, presence);
+}
+
+void Installer::OnInstallButtonPressed() { install_button_time_ = interrupt_clock_(); }
+
+void Installer::ContinueInstallation() {
+  installation_start_time_ = interrupt_clock_();
+  ::SetEvent(continue_event_.Get());
+}
+
+bool Installer::ShouldLaunchBrowser() const {
+  return launch_allowed_ && !CommandLine::ForCurrentProcess()->HasSwitch(switches::kDoNotLaunchBrowser);
+}
+
+void Installer::AddDoNotLaunchSwitch(CommandLine* command_line) const {
+  lite_installer::AddDoNotLaunchSwitch(launch_allowed_, command_line);
+}
+
+}  // namespace lite_installer

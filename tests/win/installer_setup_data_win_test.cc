@@ -1,0 +1,373 @@
+// The installer data files written from this program's resources (the test program carries the
+// installer's own data resources), and setup's command line as the Installer assembles it from its
+// brand info, distribution parameters, options and data files.
+#include <windows.h>
+// The JSON value's accessor, not the GDI function.
+#undef GetObject
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/base64.h"
+#include "base/json_reader.h"
+#include "base/json_value.h"
+#include "base/unbiased_interrupt_time_win.h"
+#include "base/utf_string.h"
+#include "base/windows_version.h"
+#include "gtest_support/log_capture.h"
+#include "lite_installer/command_line.h"
+#include "lite_installer/config/brand_package_info.h"
+#include "lite_installer/config/distrib_info_params.h"
+#include "lite_installer/installer.h"
+#include "lite_installer/installer_ui.h"
+#include "lite_installer/switches.h"
+#include "null_installer_ui.h"
+#include "test_support_win.h"
+
+namespace lite_installer {
+namespace {
+
+constexpr char kMasterPreferences[] = R"({
+    "kv": {
+        "master_preferences_migrator": {
+            "local_state": [
+                "intl.app_locale",
+                "kv.custo_tab_strip.layout",
+                "kv.statistics.enabled"
+            ],
+            "user_prefs": []
+        },
+        "welcome_page": "chrome://welcome-page"
+    }
+})";
+
+// Replaces the process's command line, which the Installer reads, while it lives.
+class ScopedProcessCommandLine {
+ public:
+  explicit ScopedProcessCommandLine(const std::wstring& line) : saved_(*CommandLine::ForCurrentProcess()) {
+    *CommandLine::ForCurrentProcess() = CommandLine::FromString(line);
+  }
+  ~ScopedProcessCommandLine() { *CommandLine::ForCurrentProcess() = saved_; }
+
+ private:
+  const CommandLine saved_;
+};
+
+class FixedWindowUi : public test::NullInstallerUi {
+ public:
+  uintptr_t GetWindowHandle() override { return 0x10203; }
+};
+
+// An installer whose build lacks the named resources in |missing|.
+class DataTestInstaller : public Installer {
+ public:
+  DataTestInstaller(InstallerUi* ui, const BrandPackageInfo* brand, const DistribInfoParams* params)
+      : Installer(ui, brand, params) {}
+  using Installer::ExtractResourceToFile;
+  bool ExtractResourceToFile(const wchar_t* name, const std::wstring& path) override {
+    for (const std::wstring& absent : missing) {
+      if (absent == name) return Installer::ExtractResourceToFile(L"KORVEL_NO_SUCH_RESOURCE", path);
+    }
+    return Installer::ExtractResourceToFile(name, path);
+  }
+  std::vector<std::wstring> missing;
+};
+
+int64_t FixedInterruptTime() { return 424242; }
+
+bool LoggedWarning(const test::ScopedLogCapture& log, const std::string& message) {
+  for (const test::CapturedLine& line : log.lines()) {
+    if (line.severity == base::LOG_WARNING && line.message == message) return true;
+  }
+  return false;
+}
+
+// A saved seed: exactly the four string members, a Last-Modified date, Base64 seed and signature.
+void ExpectSeedFile(const std::string& text) {
+  base::JsonValue root;
+  std::string error;
+  ASSERT_TRUE(base::ParseJson(text, &root, &error)) << error;
+  ASSERT_TRUE(root.is_object());
+  EXPECT_EQ(root.GetObject().size(), 4u);
+  for (const char* member :
+       {"variations_country", "variations_last_modified_time", "variations_seed_base64", "variations_seed_signature"}) {
+    const base::JsonValue* value = root.FindPath(member);
+    ASSERT_TRUE(value && value->is_string()) << member;
+  }
+  EXPECT_EQ(root.FindPath("variations_country")->GetString(), "");
+  const std::string& date = root.FindPath("variations_last_modified_time")->GetString();
+  EXPECT_EQ(date.size(), 29u) << date;  // "Tue, 04 Mar 2025 10:30:00 GMT"
+  EXPECT_EQ(date.substr(date.size() - 4), " GMT");
+  std::string seed, signature;
+  EXPECT_TRUE(base::Base64Decode(root.FindPath("variations_seed_base64")->GetString(), &seed));
+  EXPECT_FALSE(seed.empty());
+  EXPECT_TRUE(base::Base64Decode(root.FindPath("variations_seed_signature")->GetString(), &signature));
+  EXPECT_FALSE(signature.empty());
+}
+
+class InstallerDataFilesTest : public ::testing::Test {
+ protected:
+  test::ScopedTempDir temp_;
+};
+
+TEST_F(InstallerDataFilesTest, WritesAllFilesIntoTheTemporaryDirectory) {
+  ScopedProcessCommandLine command_line(L"lite.exe");
+  DataTestInstaller installer(nullptr, nullptr, nullptr);
+  test::ScopedLogCapture log;
+  installer.ExtractInstallerDataIfAbsent(temp_.path());
+
+  const std::wstring dir = temp_.path();
+  EXPECT_EQ(installer.installer_data_path(), dir + L"master_preferences");
+  EXPECT_EQ(installer.clids_file_path(), dir + L"clids.xml");
+  EXPECT_EQ(installer.website_icon_path(), dir + L"website.ico");
+  EXPECT_EQ(installer.abt_config_path(), dir + L"abt_config_resource");
+  EXPECT_EQ(installer.variations_path(), dir + L"variations_resource");
+
+  EXPECT_EQ(test::ReadFileBytes(installer.installer_data_path()), kMasterPreferences);
+
+  const std::string clids = test::ReadFileBytes(installer.clids_file_path());
+  EXPECT_EQ(clids.size(), 587u);
+  EXPECT_EQ(clids.rfind("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", 0), 0u) << clids;
+  EXPECT_NE(clids.find("setup=\"bar-only\">"), std::string::npos);
+  size_t at = 0;
+  for (const char* slot : {"clid1", "clid4", "clid5", "clid6", "clid7", "clid10", "clid15", "clid21", "clid25",
+                           "clid28", "clid29", "clid30", "clid31", "clid32", "clid1010", "clid100004"}) {
+    const std::string open = std::string("<") + slot + ">";
+    const std::string close = std::string("</") + slot + ">";
+    const size_t start = clids.find(open, at);
+    ASSERT_NE(start, std::string::npos) << slot << " missing or out of order";
+    const size_t end = clids.find(close, start);
+    ASSERT_NE(end, std::string::npos) << slot;
+    const std::string id = clids.substr(start + open.size(), end - start - open.size());
+    EXPECT_FALSE(id.empty()) << slot;
+    EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << slot << ": " << id;
+    at = end;
+  }
+  EXPECT_EQ(clids.find("</vendor>", at), clids.find("</vendor>"));
+
+  ExpectSeedFile(test::ReadFileBytes(installer.abt_config_path()));
+  ExpectSeedFile(test::ReadFileBytes(installer.variations_path()));
+  EXPECT_NE(test::ReadFileBytes(installer.abt_config_path()), test::ReadFileBytes(installer.variations_path()));
+
+  // This build has no website icon: an empty file, a kept path and a warning.
+  EXPECT_TRUE(test::FileExists(installer.website_icon_path()));
+  EXPECT_EQ(test::ReadFileBytes(installer.website_icon_path()), "");
+  EXPECT_TRUE(LoggedWarning(log, "Failed to extract resource 323"));
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(InstallerDataFilesTest, SwitchPathsAreUsedUntouched) {
+  const std::wstring clids = temp_.path() + L"my clids.xml";
+  const std::wstring abt = temp_.path() + L"no such abt file";
+  test::WriteFileBytes(clids, "distributor's own");
+  ScopedProcessCommandLine command_line(L"lite.exe \"--clids-file=" + clids + L"\" \"--abt-config-resource-file=" +
+                                        abt + L"\"");
+  DataTestInstaller installer(nullptr, nullptr, nullptr);
+  EXPECT_EQ(installer.clids_file_path(), clids);
+  installer.ExtractInstallerDataIfAbsent(temp_.path());
+
+  EXPECT_EQ(installer.clids_file_path(), clids);
+  EXPECT_EQ(test::ReadFileBytes(clids), "distributor's own");
+  EXPECT_FALSE(test::FileExists(temp_.path() + L"clids.xml"));
+  // Not checked either: a named file that does not exist stays named and is not created.
+  EXPECT_EQ(installer.abt_config_path(), abt);
+  EXPECT_FALSE(test::FileExists(abt));
+  EXPECT_FALSE(test::FileExists(temp_.path() + L"abt_config_resource"));
+  EXPECT_EQ(installer.installer_data_path(), temp_.path() + L"master_preferences");
+
+  const CommandLine setup = installer.BuildSetupCommandLine(L"C:\\setup.arc", true);
+  EXPECT_EQ(setup.GetSwitchValue(switches::kClidsFile), clids);
+  EXPECT_EQ(setup.GetSwitchValue(switches::kAbtConfigResourceFile), abt);
+}
+
+TEST_F(InstallerDataFilesTest, MissingSeedResourceDropsItsPath) {
+  ScopedProcessCommandLine command_line(L"lite.exe");
+  DataTestInstaller installer(nullptr, nullptr, nullptr);
+  installer.missing = {L"VARIATIONS"};
+  test::ScopedLogCapture log;
+  installer.ExtractInstallerDataIfAbsent(temp_.path());
+
+  EXPECT_TRUE(LoggedWarning(log, "Failed to extract resource variations_resource"));
+  EXPECT_EQ(installer.variations_path(), L"");
+  // The file was still made, empty, as for any missing resource.
+  EXPECT_EQ(test::ReadFileBytes(temp_.path() + L"variations_resource"), "");
+  EXPECT_EQ(installer.abt_config_path(), temp_.path() + L"abt_config_resource");
+
+  const CommandLine setup = installer.BuildSetupCommandLine(L"C:\\setup.arc", true);
+  EXPECT_FALSE(setup.HasSwitch(switches::kVariationsResourceFile));
+  EXPECT_TRUE(setup.HasSwitch(switches::kAbtConfigResourceFile));
+}
+
+TEST_F(InstallerDataFilesTest, ExtractResourceToFile) {
+  DataTestInstaller installer(nullptr, nullptr, nullptr);
+  const std::wstring path = temp_.path() + L"out";
+  test::WriteFileBytes(path, "older and longer content than the resource");
+
+  // By number and by name, replacing what was there.
+  EXPECT_TRUE(installer.ExtractResourceToFile(305, path));
+  EXPECT_EQ(test::ReadFileBytes(path), kMasterPreferences);
+  EXPECT_TRUE(installer.ExtractResourceToFile(L"ABT_CONFIG", path));
+  ExpectSeedFile(test::ReadFileBytes(path));
+
+  // A missing resource still leaves an empty file.
+  EXPECT_FALSE(installer.ExtractResourceToFile(323, path));
+  EXPECT_TRUE(test::FileExists(path));
+  EXPECT_EQ(test::ReadFileBytes(path), "");
+
+  // Content that cannot reach its file is not reported as extracted.
+  EXPECT_FALSE(installer.ExtractResourceToFile(306, temp_.path() + L"missing dir\\clids.xml"));
+}
+
+TEST_F(InstallerDataFilesTest, UnwritableDirectoryKeepsOnlyTheFirstThreePaths) {
+  ScopedProcessCommandLine command_line(L"lite.exe");
+  DataTestInstaller installer(nullptr, nullptr, nullptr);
+  const std::wstring dir = temp_.path() + L"missing\\";
+  test::ScopedLogCapture log;
+  installer.ExtractInstallerDataIfAbsent(dir);
+  EXPECT_EQ(installer.installer_data_path(), dir + L"master_preferences");
+  EXPECT_EQ(installer.clids_file_path(), dir + L"clids.xml");
+  EXPECT_EQ(installer.website_icon_path(), dir + L"website.ico");
+  EXPECT_EQ(installer.abt_config_path(), L"");
+  EXPECT_EQ(installer.variations_path(), L"");
+  EXPECT_TRUE(LoggedWarning(log, "Failed to extract resource 305"));
+  EXPECT_TRUE(LoggedWarning(log, "Failed to extract resource abt_config_resource"));
+}
+
+class InstallerSetupCommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    brand_.ApplyBrandInfo(R"({"brand_id": "acme", "brand_name": "acme_brand", "partner_id": "p9",
+                               "forced_testids": ["123/-1", "45/2"],
+                               "overridden_features": {"ProgramFilesInstallation": {"enabled": true}}})");
+    params_.SetRawText("uts2=1&uac=2&testids=77/x");
+  }
+
+  test::ScopedTempDir temp_;
+  BrandPackageInfo brand_{temp_.path()};
+  DistribInfoParams params_;
+  FixedWindowUi ui_;
+};
+
+TEST_F(InstallerSetupCommandLineTest, FromTheInstallersState) {
+  base::ScopedOsVersionOverride windows10({10, 0, 19045, 0});
+  ScopedProcessCommandLine command_line(L"C:\\dl\\lite.exe --brand-name=auto --silent");
+  DataTestInstaller installer(&ui_, &brand_, &params_);
+  installer.set_interrupt_clock_for_testing(&FixedInterruptTime);
+  installer.ExtractInstallerDataIfAbsent(temp_.path());
+  installer.SetMakeDefault(true);
+  installer.set_send_statistics(1);
+  installer.set_install_kvpin(false);
+  installer.SetBrowserPresence("user");
+  installer.set_uac_declined(true);
+  installer.OnInstallButtonPressed();
+  installer.ContinueInstallation();
+  EXPECT_EQ(installer.install_button_time(), 424242);
+  EXPECT_EQ(installer.installation_start_time(), 424242);
+
+  // Paths hold backslashes, so they are rendered quoted.
+  const std::string dir = base::WideToUtf8(temp_.path());
+  const auto in_dir = [&dir](const char* name) { return "\"" + dir + name + "\""; };
+  const std::string seeds = " --abt-config-resource-file=" + in_dir("abt_config_resource");
+  const std::string brand = " --brand-name=acme_brand --browser-present=user";
+  const std::string choices =
+      " --disable-uac --disablekvpin --install-start-time-no-uac=424242 --installer-brand-id=acme"
+      " --installer-partner-id=p9";
+  const std::string rest =
+      " --make-browser-default-after-import --ok-button-pressed-time=424242 --progress-window=66051"
+      " --send-statistics --show-uac-at-browser-start --silent --testids=123;45/2;77/x --use-task-scheduler2"
+      " --variations-resource-file=" +
+      in_dir("variations_resource") + " --verbose-logging";
+  EXPECT_EQ(base::WideToUtf8(installer.BuildSetupCommandLine(L"C:\\Temp Dir\\kb1.tmp", true).GetCommandLineString()),
+            "\"C:\\Temp Dir\\kb1.tmp\"" + seeds + brand + " --clids-file=" + in_dir("clids.xml") + choices +
+                " --installerdata=" + in_dir("master_preferences") +
+                " --korvel-website-icon-file=" + in_dir("website.ico") + rest);
+  // The elevated copy receives the data files later; the brand's Program Files choice goes with it.
+  const std::string elevated_rest =
+      " --make-browser-default-after-import --ok-button-pressed-time=424242 --program-files-installation"
+      " --progress-window=66051 --send-statistics --show-uac-at-browser-start --silent"
+      " --testids=123;45/2;77/x --use-task-scheduler2 --variations-resource-file=" +
+      in_dir("variations_resource") + " --verbose-logging";
+  EXPECT_EQ(base::WideToUtf8(installer.BuildSetupCommandLine(L"fake_browser_arc", false).GetCommandLineString()),
+            "fake_browser_arc" + seeds + brand + choices + elevated_rest);
+}
+
+TEST_F(InstallerSetupCommandLineTest, NoUiNoChoices) {
+  ScopedProcessCommandLine command_line(L"lite.exe --system-level");
+  DataTestInstaller installer(nullptr, nullptr, &params_);
+  EXPECT_FALSE(installer.make_default());
+  EXPECT_EQ(installer.send_statistics(), 0);
+  EXPECT_TRUE(installer.install_kvpin());
+  EXPECT_TRUE(installer.launch_allowed());
+  EXPECT_FALSE(installer.uac_declined());
+  // `system-level` sets the elevation mode to 0 whatever "uac" says.
+  EXPECT_EQ(base::WideToUtf8(installer.BuildSetupCommandLine(L"setup.arc", true).GetCommandLineString()),
+            "setup.arc --clids-file --installerdata --progress-window=0 --system-level --testids=77/x"
+            " --use-task-scheduler2 --verbose-logging");
+}
+
+TEST_F(InstallerSetupCommandLineTest, MakeDefaultIsIgnoredOnWindows8) {
+  struct Case {
+    base::OsVersionNumbers version;
+    bool kept;
+  } cases[] = {
+      {{6, 1, 7601, 0}, true},   {{6, 2, 9200, 0}, false},  {{6, 3, 9600, 0}, false},
+      {{10, 0, 10240, 0}, true}, {{10, 0, 22631, 0}, true}, {{5, 1, 2600, 0}, true},
+  };
+  ScopedProcessCommandLine command_line(L"lite.exe");
+  for (const Case& c : cases) {
+    base::ScopedOsVersionOverride version(c.version);
+    DataTestInstaller installer(nullptr, &brand_, nullptr);
+    installer.SetMakeDefault(true);
+    EXPECT_EQ(installer.make_default(), c.kept) << c.version.major << "." << c.version.minor;
+    EXPECT_EQ(installer.BuildSetupCommandLine(L"s", true).HasSwitch(switches::kMakeBrowserDefaultAfterImport), c.kept);
+  }
+}
+
+TEST_F(InstallerSetupCommandLineTest, LaunchAllowedAndTheSwitch) {
+  {
+    ScopedProcessCommandLine command_line(L"lite.exe");
+    DataTestInstaller installer(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(installer.ShouldLaunchBrowser());
+    CommandLine line(L"x");
+    installer.AddDoNotLaunchSwitch(&line);
+    EXPECT_FALSE(line.HasSwitch(switches::kDoNotLaunchBrowser));
+    installer.set_launch_allowed(false);
+    EXPECT_FALSE(installer.ShouldLaunchBrowser());
+    installer.AddDoNotLaunchSwitch(&line);
+    EXPECT_TRUE(line.HasSwitch(switches::kDoNotLaunchBrowser));
+  }
+  ScopedProcessCommandLine command_line(L"lite.exe --do-not-launch-browser");
+  DataTestInstaller installer(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(installer.ShouldLaunchBrowser());
+}
+
+TEST(UnbiasedInterruptTime, FallsBackToTheTickCounts) {
+  const int64_t now = base::UnbiasedInterruptTimeMicros();
+  EXPECT_GT(now, 0);
+  EXPECT_GE(base::UnbiasedInterruptTimeMicros(), now);
+  // Without the unbiased time (before Windows 7): the 64-bit tick count, else the 32-bit one (XP).
+  // (Not declared for the oldest target systems, so looked up like the installer does.)
+  const auto tick_count64 = reinterpret_cast<base::GetTickCount64Function>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
+  ASSERT_NE(tick_count64, nullptr);
+  const int64_t before64 = static_cast<int64_t>(tick_count64()) * 1000;
+  const int64_t from64 = base::UnbiasedInterruptTimeMicrosWith(nullptr, tick_count64);
+  EXPECT_GE(from64, before64);
+  EXPECT_LE(from64, static_cast<int64_t>(tick_count64()) * 1000);
+  const int64_t before32 = static_cast<int64_t>(::GetTickCount()) * 1000;
+  const int64_t from32 = base::UnbiasedInterruptTimeMicrosWith(nullptr, nullptr);
+  EXPECT_GE(from32, before32);
+  EXPECT_LE(from32, static_cast<int64_t>(::GetTickCount()) * 1000);
+  EXPECT_EQ(from32 % 1000, 0);
+  // The installer's real clock reaches the button time.
+  ScopedProcessCommandLine command_line(L"lite.exe");
+  DataTestInstaller installer(nullptr, nullptr, nullptr);
+  installer.OnInstallButtonPressed();
+  EXPECT_GT(installer.install_button_time(), 0);
+}
+
+}  // namespace
+}  // namespace lite_installer
