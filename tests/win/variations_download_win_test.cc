@@ -67,7 +67,7 @@ TEST_F(VariationsDownloadTest, SavesBodyAndHeadersForBothSeedAddresses) {
   expected.signature = kServerSignature;
   expected.last_modified = kServerLastModified;
   expected.country = "us";
-  for (const std::string url : {full_ + kSeedPath + "?brand=acme", full_ + "/ab/get?uid=1"}) {
+  for (const std::string& url : {full_ + kSeedPath + "?brand=acme", full_ + "/ab/get?uid=1"}) {
     test::ScopedLogCapture log;
     test::WriteFileBytes(path_, "an older seed that is longer than nothing");
     ASSERT_TRUE(DownloadAndSaveVariations(url, path_, nullptr)) << url;
