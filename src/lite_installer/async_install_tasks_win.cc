@@ -53,8 +53,8 @@ AsyncInstallTasks::~AsyncInstallTasks() {
     ::SetEvent(stop_event_.Get());
     ::WaitForSingleObject(thread_.Get(), INFINITE);
   }
-  // The seeds and the configuration bundle are setup's to copy while it runs; the browser takes the
-  // web new-tab and wallpaper files from where they are.
+  // The seed files and the configuration bundle go with the installer (a missing one is fine); the
+  // web new-tab and wallpaper files stay for the browser.
   for (const std::wstring* path : {&variations_update_path_, &abt_update_path_, &server_config_bundle_path_}) {
     if (!path->empty()) ::DeleteFileW(path->c_str());
   }
