@@ -18,6 +18,10 @@ void WriteDefaultDiagnostic(LogSeverity severity, std::string_view source, int l
 
 DiagnosticSink::~DiagnosticSink() = default;
 
+void DiagnosticFileSink::Write(LogSeverity severity, std::string_view source, int line, std::string_view message) {
+  AppendToDiagnosticFile(path_, FormatDiagnosticLine(severity, source, line, message));
+}
+
 DiagnosticSink* SetDiagnosticSink(DiagnosticSink* sink) {
   DiagnosticSink* previous = g_sink;
   g_sink = sink;

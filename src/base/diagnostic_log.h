@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/log_statement.h"
 
@@ -18,14 +19,33 @@ class DiagnosticSink {
   virtual void Write(LogSeverity severity, std::string_view source, int line, std::string_view message) = 0;
 };
 
-// Replaces the channel's sink (not owned; null restores the default: the debugger output on Windows,
-// standard error elsewhere) and returns the previous one. Set before other threads exist.
+// Appends every statement, formatted by FormatDiagnosticLine, to a file (created when missing). A
+// statement that cannot be written is dropped. Safe to use from several threads.
+class DiagnosticFileSink : public DiagnosticSink {
+ public:
+  explicit DiagnosticFileSink(std::wstring path) : path_(std::move(path)) {}
+  void Write(LogSeverity severity, std::string_view source, int line, std::string_view message) override;
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+};
+
+// Replaces the channel's sink (not owned; null restores the default: the debugger output and the
+// file DefaultDiagnosticLogPath() on Windows, standard error elsewhere) and returns the previous
+// one. Set before other threads exist.
 DiagnosticSink* SetDiagnosticSink(DiagnosticSink* sink);
 void SetDiagnosticVerbosity(int level);
 int DiagnosticVerbosity();
 
 // "[SEVERITY:source(line)] message" and a line break: how the default destinations print a statement.
 std::string FormatDiagnosticLine(LogSeverity severity, std::string_view source, int line, std::string_view message);
+
+// "debug.log" in the directory of the running program; empty when that directory is unknown.
+std::wstring DefaultDiagnosticLogPath();
+
+// Appends |text| to the file at |path|, creating the file when missing; false when that fails.
+bool AppendToDiagnosticFile(const std::wstring& path, std::string_view text);
 
 // "base/foo/bar_win.cc" -> "bar".
 std::string_view DiagnosticSourceName(std::string_view file);
