@@ -45,7 +45,8 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
                    --signed ${korvel_signed_installer} --work-dir ${CMAKE_CURRENT_BINARY_DIR}/distribution_tag_e2e)
   set_tests_properties(distribution_tag_e2e PROPERTIES
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix"
-    TIMEOUT 300)
+    TIMEOUT 300
+    RESOURCE_LOCK installer_instance)
 endif()
 
 # The stand-in setup program and its fixtures (x86_64 only, like the program).

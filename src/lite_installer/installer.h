@@ -22,6 +22,7 @@
 namespace lite_installer {
 
 class ArchiveFileLock;
+class AsyncInstallTasks;
 class BrandPackageInfo;
 class CommandLine;
 class DistribInfoParams;
@@ -51,11 +52,13 @@ class Installer {
   // Microseconds since 1601-01-01 UTC (the file-time epoch).
   using Clock = int64_t (*)();
 
-  // |ui|, |brand_info| and |distrib_params| may be null and must outlive the installer.
-  Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params);
+  // |ui|, |brand_info| and |distrib_params| may be null and must outlive the installer. With
+  // |start_tasks| the background tasks start at once, on their own thread.
+  Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params,
+            bool start_tasks);
   // The same with the statistics going through |stat_reporter| (tests).
   Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params,
-            std::unique_ptr<StatReporter> stat_reporter);
+            bool start_tasks, std::unique_ptr<StatReporter> stat_reporter);
   Installer(const Installer&) = delete;
   Installer& operator=(const Installer&) = delete;
   virtual ~Installer();
@@ -219,6 +222,8 @@ class Installer {
                              uint32_t content_length, const std::string& error, const std::wstring& final_url,
                              bool x64);
 
+  // First, so that it goes last: its thread may still be fetching while the rest is torn down.
+  std::unique_ptr<AsyncInstallTasks> async_tasks_;
   std::unique_ptr<StatReporter> stat_reporter_;
   InstallerUi* ui_;
   const BrandPackageInfo* brand_info_;

@@ -3,6 +3,7 @@
 #include "base/utf_string.h"
 #include "base/windows_version.h"
 #include "installer/util/install_stat_params.h"
+#include "lite_installer/async_install_tasks_win.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
@@ -77,9 +78,15 @@ CommandLine Installer::BuildSetupCommandLine(const std::wstring& module_path, bo
 }
 
 BackgroundTaskPaths Installer::GetBackgroundTaskPaths() const {
-  // The background tasks are not part of this installer yet; their files join setup's command line
-  // here once they are.
-  return BackgroundTaskPaths();
+  BackgroundTaskPaths paths;
+  if (!async_tasks_) return paths;
+  paths.has_background_tasks = true;
+  paths.variations_update_path = async_tasks_->variations_update_path();
+  paths.abt_update_path = async_tasks_->abt_update_path();
+  paths.webntp_path = async_tasks_->webntp_path();
+  paths.server_config_bundle_path = async_tasks_->server_config_bundle_path();
+  paths.preloaded_wallpaper_bundle_path = async_tasks_->preloaded_wallpaper_bundle_path();
+  return paths;
 }
 
 void Installer::SetMakeDefault(bool make_default) {

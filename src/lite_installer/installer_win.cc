@@ -13,6 +13,7 @@
 #include "installer/util/install_stat_params.h"
 #include "installer/util/install_stat_sender_win.h"
 #include "lite_installer/archive_file_lock_win.h"
+#include "lite_installer/async_install_tasks_win.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
@@ -66,11 +67,12 @@ std::wstring OwnExecutablePath() {
 
 }  // namespace
 
-Installer::Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params)
-    : Installer(ui, brand_info, distrib_params, std::make_unique<StatReporter>()) {}
+Installer::Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params,
+                     bool start_tasks)
+    : Installer(ui, brand_info, distrib_params, start_tasks, std::make_unique<StatReporter>()) {}
 
 Installer::Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params,
-                     std::unique_ptr<StatReporter> stat_reporter)
+                     bool start_tasks, std::unique_ptr<StatReporter> stat_reporter)
     : stat_reporter_(std::move(stat_reporter)),
       ui_(ui),
       brand_info_(brand_info),
@@ -87,6 +89,7 @@ Installer::Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const 
   website_icon_path_ = command_line.GetSwitchValue(switches::kKorvelWebsiteIconFile);
   abt_config_path_ = command_line.GetSwitchValue(switches::kAbtConfigResourceFile);
   variations_path_ = command_line.GetSwitchValue(switches::kVariationsResourceFile);
+  if (start_tasks) async_tasks_ = std::make_unique<AsyncInstallTasks>(brand_info_, distrib_params_);
   InitStatistics(brand_info_, distrib_params_);
 }
 

@@ -38,6 +38,6 @@ int ElevatedCopyChild(const std::vector<std::wstring>& args) {
     ::Sleep(120000);
     return 4;
   }
-  Installer installer(nullptr, nullptr, nullptr);
+  Installer installer(nullptr, nullptr, nullptr, /*start_tasks=*/false);
   return installer.RunModule(setup.GetProgram(), setup) ? 0 : 1;
 }

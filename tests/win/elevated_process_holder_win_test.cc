@@ -92,7 +92,7 @@ class ElevatedProcessHolderTest : public ::testing::Test {
   // An installer with a stop event the test can set.
   class TestInstaller : public Installer {
    public:
-    TestInstaller() : Installer(nullptr, nullptr, nullptr) {}
+    TestInstaller() : Installer(nullptr, nullptr, nullptr, /*start_tasks=*/false) {}
     using Installer::stop_event;
   };
 

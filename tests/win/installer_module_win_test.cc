@@ -92,7 +92,8 @@ class TestInstaller : public Installer {
  public:
   TestInstaller(InstallerUi* ui, const BrandPackageInfo* brand, const DistribInfoParams* params,
                 const std::string& origin)
-      : Installer(ui, brand, params, std::make_unique<StatReporter>(std::make_unique<RedirectingSender>(origin))) {}
+      : Installer(ui, brand, params, /*start_tasks=*/false,
+                  std::make_unique<StatReporter>(std::make_unique<RedirectingSender>(origin))) {}
 
   DWORD GetRetryDelay() override {
     ++retry_delays;

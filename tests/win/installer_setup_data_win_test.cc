@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/base64.h"
 #include "base/json_reader.h"
 #include "base/json_value.h"
+#include "base/temp_path.h"
 #include "base/unbiased_interrupt_time_win.h"
 #include "base/utf_string.h"
 #include "base/windows_version.h"
@@ -65,7 +67,7 @@ class FixedWindowUi : public test::NullInstallerUi {
 class DataTestInstaller : public Installer {
  public:
   DataTestInstaller(InstallerUi* ui, const BrandPackageInfo* brand, const DistribInfoParams* params)
-      : Installer(ui, brand, params) {}
+      : Installer(ui, brand, params, /*start_tasks=*/false) {}
   using Installer::ExtractResourceToFile;
   bool ExtractResourceToFile(const wchar_t* name, const std::wstring& path) override {
     for (const std::wstring& absent : missing) {
@@ -367,6 +369,75 @@ TEST(UnbiasedInterruptTime, FallsBackToTheTickCounts) {
   DataTestInstaller installer(nullptr, nullptr, nullptr);
   installer.OnInstallButtonPressed();
   EXPECT_GT(installer.install_button_time(), 0);
+}
+
+}  // namespace
+}  // namespace lite_installer
+
+namespace lite_installer {
+namespace {
+
+// The whole hand-over: setup's command line built from a real installer (brand, distribution
+// parameters, data files, background tasks), started through RunModule, and read back from what
+// the stand-in setup received.
+TEST_F(InstallerSetupCommandLineTest, TheStandInSetupReceivesTheWholeHandOver) {
+  base::ScopedOsVersionOverride windows10({10, 0, 19045, 0});
+  const std::wstring standin = test::SelfDirectory() + L"standin\\standin_setup.exe";
+  ASSERT_TRUE(test::FileExists(standin));
+  const std::wstring behaviour = temp_.path() + L"behaviour.txt";
+  const std::wstring record = temp_.path() + L"received.txt";
+  test::WriteFileBytes(behaviour, "record=" + base::WideToUtf8(record) + "\nexit_code=0\n");
+  ::SetEnvironmentVariableW(L"KORVEL_STANDIN_BEHAVIOUR", behaviour.c_str());
+
+  const std::wstring own =
+      L"C:\\dl\\lite.exe --silent --distr-info-params=banerid=b1&uts2=1&webntp=1&scup=1&pwexp=w1 --x-unknown=kept";
+  ScopedProcessCommandLine command_line(own);
+  DistribInfoParams params;
+  ASSERT_TRUE(params.Init(*CommandLine::ForCurrentProcess(), temp_.path()));
+  {
+    Installer installer(nullptr, &brand_, &params, /*start_tasks=*/true);
+    installer.ExtractInstallerDataIfAbsent(temp_.path());
+    ASSERT_TRUE(installer.RunModule(standin, installer.BuildSetupCommandLine(standin, true)));
+    EXPECT_EQ(installer.result(), 0);
+  }
+  ::SetEnvironmentVariableW(L"KORVEL_STANDIN_BEHAVIOUR", nullptr);
+
+  const CommandLine received = CommandLine::FromString(base::Utf8ToWide(test::ReadFileBytes(record)));
+  EXPECT_EQ(received.GetProgram(), standin);
+  const std::string dir = base::WideToUtf8(temp_.path());
+  std::map<std::string, std::string> switches;
+  for (const auto& [name, value] : received.GetSwitches()) switches[name] = base::WideToUtf8(value);
+  // The background tasks reserve their files in the system's temporary directory; the names are
+  // theirs to choose.
+  const std::string system_temp = base::WideToUtf8(base::GetTempDirectory());
+  for (const char* task : {"variations-update-path", "abt-update-path", "webntp-path", "server-config-bundle-path",
+                           "preloaded-wallpaper-bundle-path"}) {
+    SCOPED_TRACE(task);
+    ASSERT_EQ(switches.count(task), 1u);
+    EXPECT_EQ(switches[task].rfind(system_temp, 0), 0u) << switches[task];
+    EXPECT_GT(switches[task].size(), system_temp.size());
+    switches.erase(task);
+  }
+  const std::map<std::string, std::string> expected = {
+      {"abt-config-resource-file", dir + "abt_config_resource"},
+      {"brand-name", "acme_brand"},
+      {"clids-file", dir + "clids.xml"},
+      {"distr-info-file", dir + "distrib_info"},
+      {"distr-info-params", "banerid=b1&uts2=1&webntp=1&scup=1&pwexp=w1"},
+      {"installer-brand-id", "acme"},
+      {"installer-partner-id", "p9"},
+      {"installerdata", dir + "master_preferences"},
+      {"korvel-website-icon-file", dir + "website.ico"},
+      {"progress-window", "0"},
+      {"silent", ""},
+      {"source", "lite"},
+      {"testids", "123;45/2"},
+      {"use-task-scheduler2", ""},
+      {"variations-resource-file", dir + "variations_resource"},
+      {"verbose-logging", ""},
+      {"x-unknown", "kept"},
+  };
+  EXPECT_EQ(switches, expected);
 }
 
 }  // namespace
