@@ -135,6 +135,17 @@ class Installer {
   // processor, are recorded as the setup error kind of the shared block.
   bool RunModuleAndWait(const wchar_t* application_name, const std::wstring& command_line, int32_t* exit_code);
 
+  // --- Restarting with administrator rights (installer_elevation_win.cc). ---
+
+  // Whether to start an elevated copy: the user is an administrator, the system is Vista or later,
+  // the command line installs, and this process is not the elevated copy already. Logs why not.
+  bool NeedStartThisProcessAsAdmin() const;
+  // Starts the elevated copy through the system's elevation prompt; it waits for the go event. False
+  // when the prompt was declined or the start failed: the installation then goes on unelevated.
+  bool StartThisProcessAsAdmin();
+  // The same for an installer started with |own_command_line| (tests).
+  bool StartThisProcessAsAdmin(const CommandLine& own_command_line);
+
   // Replaces (destroys) the holder of a previous elevated copy; null just destroys it.
   void SetElevatedProcess(std::unique_ptr<ElevatedProcessHolder> holder);
   ElevatedProcessHolder* elevated_process() const { return elevated_process_.get(); }

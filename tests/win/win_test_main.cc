@@ -25,6 +25,8 @@ extern "C" void WINAPI KorvelNoSuchFunction();
 int GuardDelayLoadChild(const std::vector<std::wstring>& args);
 int RaiseOutsideGuardChild(const std::vector<std::wstring>& args);
 int ElevatedCopyChild(const std::vector<std::wstring>& args);
+int SecureEnvironmentChild(const std::vector<std::wstring>& args);
+int ExecuteAsAdminChild(const std::vector<std::wstring>& args);
 
 namespace {
 
@@ -148,6 +150,8 @@ int RunChildRole(const std::wstring& role, const std::vector<std::wstring>& args
   if (role == L"guard-delay-load") return GuardDelayLoadChild(args);
   if (role == L"raise-outside-guard") return RaiseOutsideGuardChild(args);
   if (role == L"elevated-copy") return ElevatedCopyChild(args);
+  if (role == L"secure-environment") return SecureEnvironmentChild(args);
+  if (role == L"execute-as-admin") return ExecuteAsAdminChild(args);
   if (role == L"delay-missing-function") return CallMissing(args, [] { KorvelNoSuchFunction(); });
   return kChildBadArguments;
 }
