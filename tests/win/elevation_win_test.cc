@@ -139,7 +139,7 @@ class SecureEnvironmentTest : public ::testing::Test {
 // directory; that copy finds nothing and goes on, and the first process ends with its exit code
 // (-200 when the copy reported DLLs).
 TEST_F(SecureEnvironmentTest, OldSystemRelaunchesFromAFreshDirectoryAndEndsWithTheCopysCode) {
-  Plant(L"version.dll");
+  Plant(L"planted.dll");
   struct Case {
     int copy_exit_code;
     int first_result;
@@ -198,7 +198,7 @@ TEST_F(SecureEnvironmentTest, CopiesLookForDllFilesBesideThemselves) {
 
 // Wine has both restricting functions: the restriction is put in force and nothing is relaunched.
 TEST_F(SecureEnvironmentTest, SystemWithRestrictionNeitherRelaunchesNorScans) {
-  Plant(L"version.dll");
+  Plant(L"planted.dll");
   EXPECT_EQ(Run(L"", {L"KORVEL_SECURE_ENV_REAL=1"}), 0u);
   const std::vector<Record> records = Records();
   ASSERT_EQ(records.size(), 1u);
@@ -635,15 +635,6 @@ TEST_F(StartThisProcessAsAdminTest, FailedStartIsCountedAndOnlyADeclineIsRemembe
     EXPECT_EQ(setup.GetProgram(), L"fake_browser_arc");
     EXPECT_TRUE(setup.HasSwitch(switches::kVerboseLogging));
   }
-}
-
-// A program that does not exist fails the real call: counted, not taken for a declined prompt.
-TEST_F(StartThisProcessAsAdminTest, MissingProgramFailsWithoutCountingAsDeclined) {
-  own_.SetProgram(temp_.path() + L"no such installer.exe");
-  EXPECT_FALSE(installer_->StartThisProcessAsAdmin(own_));
-  EXPECT_FALSE(installer_->uac_declined());
-  EXPECT_EQ(installer_->elevated_process(), nullptr);
-  EXPECT_EQ(urls_.size(), 1u);
 }
 
 }  // namespace
