@@ -12,6 +12,7 @@
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
 #include "lite_installer/exit_codes.h"
+#include "lite_installer/graphics_runtime_win.h"
 #include "lite_installer/master_installer_id.h"
 #include "lite_installer/secure_environment_result.h"
 #include "lite_installer/switches.h"
@@ -52,8 +53,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   const CommandLine& command_line = *CommandLine::ForCurrentProcess();
   if (command_line.HasSwitch(switches::kRunAsAdmin)) return unbuilt::ExecuteAsAdmin();
 
-  const unbuilt::GraphicsRuntime graphics_runtime;
-  static_cast<void>(graphics_runtime);
+  const GraphicsRuntime graphics_runtime;
   LOG(INFO) << "Lite installer mode.";
 
   InstanceLock instance_lock;

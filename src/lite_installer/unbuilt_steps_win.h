@@ -30,14 +30,6 @@ class CrashReporter {
 // The elevated copy cannot run setup yet, so it reports failure.
 int ExecuteAsAdmin();
 
-// Window-system start-up for this thread; nothing to start while no window exists.
-class GraphicsRuntime {
- public:
-  GraphicsRuntime() = default;
-  GraphicsRuntime(const GraphicsRuntime&) = delete;
-  GraphicsRuntime& operator=(const GraphicsRuntime&) = delete;
-};
-
 void SetRunAnnotations(CrashReporter* crash_reporter, const DistribInfoParams& distribution,
                        const BrandPackageInfo& brand);
 
