@@ -93,8 +93,6 @@ Installer::Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const 
   InitStatistics(brand_info_, distrib_params_);
 }
 
-Installer::~Installer() = default;
-
 void Installer::InitStatistics(const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params) {
   test_ids_ = CombineBrandAndDistribTestIds(brand_info, distrib_params);
   stat_reporter_->SetParam(installer::StatParam::kTestIds, FormatTestIds(test_ids_, "%3B"));
