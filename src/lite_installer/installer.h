@@ -112,7 +112,7 @@ class Installer {
                                installer::DownloadExceptionInfo* exception);
 
   // Milliseconds to wait (on the stop event) after a failed attempt.
-  virtual DWORD GetRetryDelay() { return kRetryDelayMs; }
+  virtual DWORD GetRetryDelay();
 
   // This installer carries no setup archive of its own: always false, |file| untouched.
   virtual bool ExtractBrowserSetupResource(HANDLE file);

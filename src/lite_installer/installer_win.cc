@@ -1,5 +1,6 @@
 #include "lite_installer/installer.h"
 
+#include <cwchar>
 #include <limits>
 #include <utility>
 
@@ -91,6 +92,14 @@ Installer::Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const 
   variations_path_ = command_line.GetSwitchValue(switches::kVariationsResourceFile);
   if (start_tasks) async_tasks_ = std::make_unique<AsyncInstallTasks>(brand_info_, distrib_params_);
   InitStatistics(brand_info_, distrib_params_);
+}
+
+DWORD Installer::GetRetryDelay() {
+#if defined(KORVEL_LOCAL_FLAVOUR)
+  const std::wstring test_delay = CommandLine::ForCurrentProcess()->GetSwitchValue(switches::kTestRetryDelayMs);
+  if (!test_delay.empty()) return static_cast<DWORD>(std::wcstoul(test_delay.c_str(), nullptr, 10));
+#endif
+  return kRetryDelayMs;
 }
 
 void Installer::InitStatistics(const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params) {

@@ -33,14 +33,6 @@ int ExecuteAsAdmin();
 void SetRunAnnotations(CrashReporter* crash_reporter, const DistribInfoParams& distribution,
                        const BrandPackageInfo& brand);
 
-struct InstallOptions {
-  bool make_browser_default = false;
-  bool send_statistics = true;
-  bool install_kvpin = true;
-};
-// No installation pipeline yet: nothing runs, and the result says so.
-int RunSilentInstallation(const BrandPackageInfo& brand, const DistribInfoParams& distribution,
-                          const InstallOptions& options);
 // No window yet: the "window" ends at once as if finished, with nothing installed.
 int RunMainWindow(const BrandPackageInfo& brand, const DistribInfoParams& distribution, int* installer_result);
 void ShowDiskSpaceNotice(const BrandPackageInfo& brand);

@@ -24,7 +24,9 @@ SERVER = ROOT / "tools" / "distribution_server" / "server.py"
 WINE_RUN = ROOT / "scripts" / "wine_run.sh"
 LOCAL_PORT = 18451
 BROWSER_KEY = r"HKCU\Software\Korvel\KorvelBrowser"
-LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d+:\d+ (INFO|ERROR|WARNING): (.*) \(([^()]+):\d+\)$")
+# A log line: time, process:thread, severity, message, and the function and line where one is named
+# (lines that carry a system error end with its text instead).
+LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d+:\d+ (INFO|ERROR|WARNING): (.*?)(?: \(([^()]+):\d+\))?$")
 
 
 def wine_path(path):
@@ -157,6 +159,16 @@ def run_silent_install(build_dir, archive, work_dir, installer_args=(), behaviou
                registry_values(env), temp_files, seconds)
 
 
+def handed_over_files(run):
+    """(switch, size or "gone") for every switch of setup's command line that names a file on C:."""
+    files = []
+    drive_c = pathlib.Path(os.environ["WINEPREFIX"]) / "drive_c"
+    for name, value in re.findall(r'--([a-z0-9-]+)="?(C:\\[^"]*)"?', run.received or ""):
+        path = drive_c.joinpath(*value[3:].split("\\"))
+        files.append((name, f"{path.stat().st_size} bytes" if path.exists() else "gone"))
+    return files
+
+
 def report(run, log_path):
     out = [f"exit code: {run.exit_code}", "", "statistics events, in the order the server received them:"]
     keys = ("status", "attempt_number", "downloaded_size", "total_size", "new_ver", "download_time", "error", "result",
@@ -168,8 +180,10 @@ def report(run, log_path):
     summary = run.summary()
     out += ["", "summary request: " + (", ".join(f"{k}={v}" for k, v in summary.items()) if summary else "none")]
     out += ["", "command line setup received:", "  " + (run.received.strip() if run.received else "(setup did not run)")]
-    out += ["", "files left in the temporary directory for setup:"] + [f"  {name}" for name in run.temp_files]
-    out += ["", f"registry values under {BROWSER_KEY}:"] + [f"  {k} = {v}" for k, v in sorted(run.registry.items())]
+    out += ["", "files named on setup's command line (as they are now; the installer removes some once setup ends):"]
+    out += [f"  --{name}: {state}" for name, state in handed_over_files(run)]
+    out += ["", f"registry values under {BROWSER_KEY} (32-bit view) after the run:"]
+    out += [f"  {k} = {v}" for k, v in sorted(run.registry.items())] or ["  (none)"]
     out += ["", f"log: {log_path}"]
     return "\n".join(out)
 

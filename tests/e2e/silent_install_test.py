@@ -14,7 +14,7 @@ from checks import check, failures
 from silent_install import run_silent_install
 
 CLEAN_EVENTS = ["installer_started", "download/started", "download_attempt", "download/finished",
-                "setup/launched", "setup/exited"]
+                "setup/setup_exe_launched", "setup/setup_exe_exited"]
 
 
 def clean_installation(build, work):
