@@ -148,15 +148,21 @@ def run_silent_install(build_dir, archive, work_dir, installer_args=(), behaviou
         server.close()
     match = re.search(r"exit code: (-?\d+)", result.stdout)
     exit_code = int(match.group(1)) if match else None
+    # The installer process's own start and run time, as Windows saw them.
+    started_at = re.search(r"started at: (\d+)", result.stdout)
+    run_time = re.search(r"run time: ([\d.]+)", result.stdout)
     with open(log, "rb") as source:
         source.seek(log_start)
         log_lines = source.read().decode("utf-8", "replace").splitlines()
     markers = (work_dir / "korvel_standin_ran.txt").read_text().splitlines() if (
         work_dir / "korvel_standin_ran.txt").exists() else []
     temp_files = sorted(set(p.name for p in temp_dir.iterdir()) - before)
-    return Run(exit_code, server.requests(), log_lines,
-               received.read_text(encoding="utf-8") if received.exists() else None, markers,
-               registry_values(env), temp_files, seconds)
+    run = Run(exit_code, server.requests(), log_lines,
+              received.read_text(encoding="utf-8") if received.exists() else None, markers,
+              registry_values(env), temp_files, seconds)
+    run.started_at = int(started_at.group(1)) / 1000 if started_at else None
+    run.run_time = float(run_time.group(1)) if run_time else None
+    return run
 
 
 def handed_over_files(run):
