@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh >/dev/null
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target log_benchmark download_benchmark >/dev/null
+cmake --build --preset win64 --target log_benchmark download_benchmark lite_installer exit_code_runner standin_fixtures >/dev/null
 prefix="$PWD/build/win64/wineprefix"
 [ -f "$prefix/system.reg" ] || scripts/prepare_wine_prefix.sh "$prefix" win10
 echo "== log file"
@@ -15,3 +15,6 @@ echo
 echo "== downloads from the local distribution server (${KORVEL_BENCH_MIB:-256} MiB body)"
 WINEPREFIX="$prefix" python3 scripts/download_benchmark.py scripts/wine_run.sh build/win64/bin/download_benchmark.exe \
   build/benchmark "${KORVEL_BENCH_MIB:-256}" "${KORVEL_BENCH_ROUNDS:-5}"
+echo
+echo "== silent installation against the local distribution server (stand-in setup exiting at once)"
+WINEPREFIX="$prefix" python3 scripts/silent_install_benchmark.py --build build/win64 --rounds "${KORVEL_BENCH_ROUNDS:-5}"

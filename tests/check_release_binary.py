@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Fails when a release-flavour binary carries anything meant for tests only: a key of the test
-list-signing key table (as Base64 text or as DER bytes) or a loopback endpoint.
+list-signing key table (as Base64 text or as DER bytes), a loopback endpoint, or a switch that exists only
+in test builds.
 
 Usage: check_release_binary.py BINARY TEST_KEY_TABLE
 """
 import base64
 import sys
 
-FORBIDDEN_TEXTS = ["127.0.0.1", "localhost:"]
+# Loopback endpoints, and the switches that exist only in test builds.
+FORBIDDEN_TEXTS = ["127.0.0.1", "localhost:", "test-retry-delay-ms"]
 
 
 def test_keys(table_path):

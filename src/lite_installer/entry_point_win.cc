@@ -12,6 +12,8 @@
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
 #include "lite_installer/exit_codes.h"
+#include "lite_installer/graphics_runtime_win.h"
+#include "lite_installer/installer.h"
 #include "lite_installer/master_installer_id.h"
 #include "lite_installer/secure_environment_result.h"
 #include "lite_installer/switches.h"
@@ -52,8 +54,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   const CommandLine& command_line = *CommandLine::ForCurrentProcess();
   if (command_line.HasSwitch(switches::kRunAsAdmin)) return unbuilt::ExecuteAsAdmin();
 
-  const unbuilt::GraphicsRuntime graphics_runtime;
-  static_cast<void>(graphics_runtime);
+  const GraphicsRuntime graphics_runtime;
   LOG(INFO) << "Lite installer mode.";
 
   InstanceLock instance_lock;
@@ -94,11 +95,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   int result = kExitNothingRan;
   if (silent) {
     LOG(INFO) << "Installing in silent mode.";
-    unbuilt::InstallOptions options;
-    options.make_browser_default = command_line.HasSwitch(switches::kMakeBrowserDefaultAfterImport);
-    options.send_statistics = command_line.HasSwitch(switches::kSendStatistics) || brand.send_statistics();
-    options.install_kvpin = !command_line.HasSwitch(switches::kDisableKvpin);
-    result = unbuilt::RunSilentInstallation(brand, distribution, options);
+    Installer installer(/*ui=*/nullptr, &brand, &distribution, /*start_tasks=*/true);
+    installer.SetMakeDefault(command_line.HasSwitch(switches::kMakeBrowserDefaultAfterImport));
+    installer.set_send_statistics(command_line.HasSwitch(switches::kSendStatistics) || brand.send_statistics());
+    installer.set_install_kvpin(!command_line.HasSwitch(switches::kDisableKvpin));
+    result = installer.InstallSync();
   } else if (enough_disk_space) {
     int installer_result = kExitNothingRan;
     if (unbuilt::RunMainWindow(brand, distribution, &installer_result) == 1) {

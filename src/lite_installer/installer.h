@@ -1,6 +1,7 @@
-// One installation of the browser: obtains the setup archive, then (in later steps of the flow)
-// verifies and runs it, reporting every stage to the statistics service. The window owns one for
-// its install thread; a silent run owns one on the entry thread.
+// One installation of the browser: obtains the setup archive, locks and verifies it, runs it
+// (directly or through the elevated copy), reporting every stage to the statistics service and a
+// summary at the end. The window owns one for its install thread; a silent run owns one on the
+// entry thread.
 #ifndef LITE_INSTALLER_INSTALLER_H_
 #define LITE_INSTALLER_INSTALLER_H_
 
@@ -18,6 +19,10 @@
 #include "lite_installer/config/test_id.h"
 #include "lite_installer/installer_download_urls.h"
 #include "lite_installer/setup_command_line.h"
+
+namespace install_util {
+class KorvelTrustVerifier;
+}  // namespace install_util
 
 namespace lite_installer {
 
@@ -51,6 +56,13 @@ class Installer {
 
   // Microseconds since 1601-01-01 UTC (the file-time epoch).
   using Clock = int64_t (*)();
+  // Whether the system shows UAC prompts to administrators.
+  using UacNotificationsQuery = bool (*)();
+
+  // How long the destructor waits for the install thread before it terminates it.
+  static constexpr DWORD kInstallThreadExitTimeoutMs = 60000;
+  // How often the finished installation looks whether the new browser still runs.
+  static constexpr DWORD kBrowserWindowPollMs = 20000;
 
   // |ui|, |brand_info| and |distrib_params| may be null and must outlive the installer. With
   // |start_tasks| the background tasks start at once, on their own thread.
@@ -61,6 +73,7 @@ class Installer {
             bool start_tasks, std::unique_ptr<StatReporter> stat_reporter);
   Installer(const Installer&) = delete;
   Installer& operator=(const Installer&) = delete;
+  // Stops the install thread, waiting at most a minute before terminating it.
   virtual ~Installer();
 
   // Releases the elevated copy, which runs setup, and waits for it (or for the stop event). True
@@ -99,7 +112,7 @@ class Installer {
                                installer::DownloadExceptionInfo* exception);
 
   // Milliseconds to wait (on the stop event) after a failed attempt.
-  virtual DWORD GetRetryDelay() { return kRetryDelayMs; }
+  virtual DWORD GetRetryDelay();
 
   // This installer carries no setup archive of its own: always false, |file| untouched.
   virtual bool ExtractBrowserSetupResource(HANDLE file);
@@ -111,8 +124,30 @@ class Installer {
   // result to 401 on failure. kModuleOk, or the code of the failure.
   virtual int GetModule(const std::wstring& path, ArchiveFileLock* lock);
 
+  // Whether the module at |module_path| carries a trusted list signed by one of our keys and an
+  // Authenticode signature by a certificate on it.
+  virtual bool VerifyModule(const std::wstring& module_path);
+  // The same check against |trusted_json|; an attempt that kept off the network
+  // (|prevents_net_usage|) and failed is repeated with the network allowed.
+  virtual bool VerifyModuleWithTrustedList(const std::wstring& module_path, const std::string& trusted_json,
+                                           bool prevents_net_usage);
+  // One attempt of the check with |verifier|.
+  virtual bool VerifyModuleOnce(const std::wstring& module_path, const install_util::KorvelTrustVerifier& verifier,
+                                bool prevents_net_usage);
+
   // Whether the processor is x64, whatever this process is built for.
   virtual bool IsNativeX64();
+
+  // Window mode: runs the installation on the install thread, which waits after the download until
+  // ContinueInstallation.
+  void InstallAsync();
+  // Silent mode: runs the whole installation on this thread. Returns the result: 400 nothing ran,
+  // 401 no archive, 402 the archive failed verification, else setup's exit code (400 when the
+  // elevated copy ran setup).
+  int32_t InstallSync();
+  // Stops the install thread and waits up to a minute for it. False on time-out; true also when
+  // there is no thread.
+  bool WaitForInstallAsync();
 
   // Creates the archive file (through |lock| when given) and fills it. |downloaded| tells whether it
   // came from the network.
@@ -154,6 +189,10 @@ class Installer {
 
   int32_t result() const { return result_; }
   int64_t download_duration_us() const { return download_duration_us_; }
+  int64_t setup_duration_us() const { return setup_duration_us_; }
+  int64_t install_duration_us() const { return install_duration_us_; }
+  // This run's GUID without braces, sent with the summary; empty before the run starts.
+  const std::string& installation_id() const { return installation_id_; }
   const std::vector<TestId>& test_ids() const { return test_ids_; }
 
   void set_clock_for_testing(Clock clock) { clock_ = clock; }
@@ -207,13 +246,40 @@ class Installer {
 
   // Microseconds of the unbiased interrupt time (tests).
   void set_interrupt_clock_for_testing(Clock clock) { interrupt_clock_ = clock; }
+  void set_uac_notifications_query(UacNotificationsQuery query) { uac_notifications_query_ = query; }
+  void set_browser_window_poll_for_testing(DWORD ms) { browser_window_poll_ms_ = ms; }
+  void set_install_thread_exit_timeout_for_testing(DWORD ms) { install_thread_exit_timeout_ms_ = ms; }
 
  protected:
+  // The whole run: statistics, installer data files and their registry values, InstallBrowser, the
+  // clean-up of a success, the wait for the new browser, the summary.
+  void Install();
+  // Obtains, locks, verifies and runs the archive. 0 success, 1 failure, 2 or 3 the download
+  // failed, 4 to 6 setup's error kinds, 7 the elevated copy met another installer instance.
+  int32_t InstallBrowser();
+  // The summary request of the run.
+  void ReportInstallationFinished(bool success);
+
   HANDLE stop_event() const { return stop_event_.Get(); }
   HANDLE continue_event() const { return continue_event_.Get(); }
   StatReporter* stat_reporter() { return stat_reporter_.get(); }
 
  private:
+  // A locked archive that passed verification; only LockAndVerifyArchive makes one, and only
+  // LaunchSetup runs an archive, so an archive that failed verification can never run.
+  class VerifiedArchive;
+
+  static unsigned __stdcall InstallThreadMain(void* installer);
+  // Refuses writers to the archive at |module_path| (through |lock| in lock mode), then verifies it.
+  // Nothing when either fails; the failure is logged and reported.
+  std::unique_ptr<VerifiedArchive> LockAndVerifyArchive(const std::wstring& module_path,
+                                                        std::unique_ptr<ArchiveFileLock> lock);
+  // Runs setup from |archive|, directly or through the elevated copy. False when it did not run
+  // well; *|params_written| false when the elevated copy could not be given its parameters.
+  bool LaunchSetup(const VerifiedArchive& archive, bool* params_written);
+  // While the window lives and the new browser's message window exists, keeps waiting.
+  void WaitForBrowserExit();
+
   // Forwards the downloader's progress to the ui, if there is one.
   class DownloadListener : public installer::DownloadProgressListener {
    public:
@@ -245,6 +311,13 @@ class Installer {
   base::ScopedHandle continue_event_;
   std::atomic<int32_t> cancellation_count_{0};
   int64_t download_duration_us_ = 0;
+  int64_t setup_duration_us_ = 0;
+  int64_t install_duration_us_ = 0;
+  std::string installation_id_;
+  base::ScopedHandle install_thread_;
+  DWORD install_thread_exit_timeout_ms_ = kInstallThreadExitTimeoutMs;
+  DWORD browser_window_poll_ms_ = kBrowserWindowPollMs;
+  UacNotificationsQuery uac_notifications_query_ = nullptr;  // null: read the system policy
   std::vector<TestId> test_ids_;
   DownloadListener download_listener_;
   Clock clock_;

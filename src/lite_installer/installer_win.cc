@@ -1,5 +1,6 @@
 #include "lite_installer/installer.h"
 
+#include <cwchar>
 #include <limits>
 #include <utility>
 
@@ -93,7 +94,13 @@ Installer::Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const 
   InitStatistics(brand_info_, distrib_params_);
 }
 
-Installer::~Installer() = default;
+DWORD Installer::GetRetryDelay() {
+#if defined(KORVEL_LOCAL_FLAVOUR)
+  const std::wstring test_delay = CommandLine::ForCurrentProcess()->GetSwitchValue(switches::kTestRetryDelayMs);
+  if (!test_delay.empty()) return static_cast<DWORD>(std::wcstoul(test_delay.c_str(), nullptr, 10));
+#endif
+  return kRetryDelayMs;
+}
 
 void Installer::InitStatistics(const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params) {
   test_ids_ = CombineBrandAndDistribTestIds(brand_info, distrib_params);

@@ -87,6 +87,12 @@ inline constexpr const char* kNonInstallSwitches[] = {
     "pttw0",
 };
 
+#if defined(KORVEL_LOCAL_FLAVOUR)
+// Test builds only (compiled out of release builds): the pause between two download attempts, in
+// milliseconds, so that end-to-end runs of failing downloads take seconds rather than minutes.
+inline constexpr char kTestRetryDelayMs[] = "test-retry-delay-ms";
+#endif
+
 }  // namespace switches
 }  // namespace lite_installer
 

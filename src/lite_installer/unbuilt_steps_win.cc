@@ -18,10 +18,6 @@ int ExecuteAsAdmin() { return kExitElevatedFailure; }
 
 void SetRunAnnotations(CrashReporter*, const DistribInfoParams&, const BrandPackageInfo&) {}
 
-int RunSilentInstallation(const BrandPackageInfo&, const DistribInfoParams&, const InstallOptions&) {
-  return kExitNothingRan;
-}
-
 int RunMainWindow(const BrandPackageInfo&, const DistribInfoParams&, int* installer_result) {
   *installer_result = kExitNothingRan;
   return 1;

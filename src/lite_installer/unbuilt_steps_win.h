@@ -30,25 +30,9 @@ class CrashReporter {
 // The elevated copy cannot run setup yet, so it reports failure.
 int ExecuteAsAdmin();
 
-// Window-system start-up for this thread; nothing to start while no window exists.
-class GraphicsRuntime {
- public:
-  GraphicsRuntime() = default;
-  GraphicsRuntime(const GraphicsRuntime&) = delete;
-  GraphicsRuntime& operator=(const GraphicsRuntime&) = delete;
-};
-
 void SetRunAnnotations(CrashReporter* crash_reporter, const DistribInfoParams& distribution,
                        const BrandPackageInfo& brand);
 
-struct InstallOptions {
-  bool make_browser_default = false;
-  bool send_statistics = true;
-  bool install_kvpin = true;
-};
-// No installation pipeline yet: nothing runs, and the result says so.
-int RunSilentInstallation(const BrandPackageInfo& brand, const DistribInfoParams& distribution,
-                          const InstallOptions& options);
 // No window yet: the "window" ends at once as if finished, with nothing installed.
 int RunMainWindow(const BrandPackageInfo& brand, const DistribInfoParams& distribution, int* installer_result);
 void ShowDiskSpaceNotice(const BrandPackageInfo& brand);

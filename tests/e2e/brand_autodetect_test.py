@@ -35,7 +35,7 @@ def log_path(prefix):
 def run_case(wine_run, installer, log, locale):
     start = os.path.getsize(log) if os.path.exists(log) else 0
     env = dict(os.environ, LC_ALL=locale)
-    result = subprocess.run([wine_run, installer, "--silent", "--brand-name=auto"], env=env,
+    result = subprocess.run([wine_run, installer, "--silent", "--test-retry-delay-ms=0", "--brand-name=auto"], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     with open(log, "rb") as f:
         f.seek(start)
@@ -60,10 +60,10 @@ def main():
         want = expected + [f"Brand name: {brand_name}"]
         # The brand name is logged after each package and after the defaults; the last one counts.
         got = [l for l in lines if not l.startswith("Brand name: ")] + [l for l in lines if l.startswith("Brand name: ")][-1:]
-        status = "ok" if got == want and code == 400 % 256 else "FAIL"
+        status = "ok" if got == want and code == 401 % 256 else "FAIL"
         print(f"{status} LC_ALL={locale}: exit {code}, {got}")
         if status != "ok":
-            print(f"     expected exit {400 % 256}, {want}")
+            print(f"     expected exit {401 % 256}, {want}")
             failures += 1
     return 1 if failures else 0
 

@@ -33,7 +33,7 @@ def run_installer(wine_run, exe, temp, *switches):
     """Runs the installer silently and returns (exit code, [(function, message)] of its log)."""
     log = os.path.join(temp, "lite_installer.log")
     start = os.path.getsize(log) if os.path.exists(log) else 0
-    result = subprocess.run([wine_run, exe, "--silent", *switches], stdout=subprocess.DEVNULL,
+    result = subprocess.run([wine_run, exe, "--silent", "--test-retry-delay-ms=0", *switches], stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, timeout=120)
     with open(log, "rb") as f:
         f.seek(start)
@@ -78,7 +78,7 @@ def main():
 
     # The stamped tag.
     code, log = run_installer(a.wine_run, tagged, temp)
-    check(code == 400 % 256, f"exit code {code}")
+    check(code == 401 % 256, f"exit code {code}")
     check(("installer::StoreValueInRegistry",
            r"Stored HKEY_CURRENT_USER\Software\Korvel\KorvelBrowser\DistribInfoParams = " + tag) in log,
           "no 'Stored ... DistribInfoParams' line")

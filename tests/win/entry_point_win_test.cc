@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ std::vector<std::string> LogMessages(const std::string& log) {
   return messages;
 }
 
+// A silent run with nobody serving the setup archive: every download attempt fails at once and the
+// pause between attempts is cut to nothing, so the installation ends quickly with 401.
+constexpr wchar_t kSilent[] = L"--silent --test-retry-delay-ms=0";
+
 // Runs the installer with its temporary directory (and so its log) in a fresh directory.
 InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& arguments) {
   std::wstring dir = temp.path();
@@ -86,10 +91,10 @@ TEST(EntryPoint, RolesFollowTheStartUpOrder) {
     DWORD exit_code;
     std::vector<std::string> expected;  // a line starting with '~' is matched as a prefix
   } cases[] = {
-      {L"--silent",
-       400,
+      {kSilent,
+       401,
        {"-------------------------------------- Start install.", "Lite installer mode.", "~Installer process id: ",
-        "~Temporary path is: ", "Installing in silent mode.", "Installer exit with code: 400"}},
+        "~Temporary path is: ", "Installing in silent mode.", "Installer exit with code: 401"}},
       {L"",
        400,
        {"-------------------------------------- Start install.", "Lite installer mode.",
@@ -124,7 +129,7 @@ TEST(EntryPoint, SecondInstanceDefersToTheMaster) {
   HMODULE image = ::LoadLibraryExW(InstallerPath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   ASSERT_NE(image, nullptr);
   test::ScopedTempDir first_temp;
-  const InstallerRun first = RunInstaller(first_temp, L"--silent");
+  const InstallerRun first = RunInstaller(first_temp, kSilent);
   ASSERT_GE(first.messages.size(), 3u);
   const std::string own_id_line = first.messages[2];
   ASSERT_EQ(own_id_line.rfind("Installer process id: ", 0), 0u) << own_id_line;
@@ -133,7 +138,7 @@ TEST(EntryPoint, SecondInstanceDefersToTheMaster) {
   base::ScopedHandle lock(::CreateMutexW(nullptr, TRUE, kInstanceMutex));
   ASSERT_TRUE(lock.IsValid());
   test::ScopedTempDir second_temp;
-  const InstallerRun second = RunInstaller(second_temp, L"--silent");
+  const InstallerRun second = RunInstaller(second_temp, kSilent);
   ::ReleaseMutex(lock.Get());
   ::FreeLibrary(image);
   EXPECT_EQ(second.exit_code, 600u);
@@ -149,7 +154,7 @@ TEST(EntryPoint, AbandonedLockCountsAsAnotherInstance) {
   base::ScopedHandle abandoner = test::StartChild(std::wstring(L"abandon-mutex ") + kInstanceMutex);
   ASSERT_EQ(test::WaitForExitCode(abandoner.Get()), 0u);
   test::ScopedTempDir temp;
-  const InstallerRun refused = RunInstaller(temp, L"--silent");
+  const InstallerRun refused = RunInstaller(temp, kSilent);
   EXPECT_EQ(refused.exit_code, 600u);
   // Nobody wrote a master id this time.
   ASSERT_EQ(refused.messages.size(), 5u);
@@ -161,13 +166,13 @@ TEST(EntryPoint, AbandonedLockCountsAsAnotherInstance) {
       << refused.messages[4];
   // The refused start gave the lock back: the next one installs.
   test::ScopedTempDir next_temp;
-  EXPECT_EQ(RunInstaller(next_temp, L"--silent").exit_code, 400u);
+  EXPECT_EQ(RunInstaller(next_temp, kSilent).exit_code, 401u);
 }
 
 TEST(EntryPoint, SuccessiveRunsAppendToTheSameLog) {
   test::ScopedTempDir temp;
-  RunInstaller(temp, L"--silent");
-  const InstallerRun second = RunInstaller(temp, L"--silent");
+  RunInstaller(temp, kSilent);
+  const InstallerRun second = RunInstaller(temp, kSilent);
   EXPECT_EQ(second.EntryPointMessages().size(), 12u);
 }
 
@@ -189,9 +194,16 @@ std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), 
 // The packages of the installer's resources reach the temporary directory unchanged, and the brand
 // info of the run is logged after the defaults were filled.
 TEST(EntryPoint, BrandPackagesAreExtractedAndLogged) {
+  // A failed installation leaves its brand values for the next run; start without them.
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Korvel\\KorvelBrowser", 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                      &key) == ERROR_SUCCESS) {
+    ::RegDeleteValueW(key, L"brand");
+    ::RegCloseKey(key);
+  }
   test::ScopedTempDir temp;
-  const InstallerRun run = RunInstaller(temp, L"--silent");
-  EXPECT_EQ(run.exit_code, 400u);
+  const InstallerRun run = RunInstaller(temp, kSilent);
+  EXPECT_EQ(run.exit_code, 401u);
   const std::string dir = Narrow(temp.path());
   const std::string brand = "INFO BrandPackageInfo::";
   HMODULE image = ::LoadLibraryExW(InstallerPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -210,7 +222,7 @@ TEST(EntryPoint, BrandPackagesAreExtractedAndLogged) {
   EXPECT_EQ(test::ReadFileBytes(temp.path() + L"PartnerFile"), partner);
   EXPECT_EQ(test::ReadFileBytes(temp.path() + L"BrandFile"), default_brand);
 
-  // The previous run's values go first; this prefix has none.
+  // The previous run's values go first; there are none now.
   const std::vector<std::string> start = Excerpt(
       run.messages, "INFO virtual BrandPackageInfo::Clear: Reset brand info.", brand + "GetInfo: Brand package path: ");
   ASSERT_EQ(start.size(), 5u);
@@ -232,14 +244,16 @@ TEST(EntryPoint, BrandPackagesAreExtractedAndLogged) {
   const auto last_info =
       std::find(run.messages.rbegin(), run.messages.rend(), brand + "LogBrandInfo: Brand id: korvel");
   ASSERT_NE(last_info, run.messages.rend());
-  const std::vector<std::string> final_info(last_info.base() - 1, run.messages.end() - 2);
-  ASSERT_EQ(final_info.size(), 18u);
+  ASSERT_GE(std::distance(last_info.base() - 1, run.messages.end()), 18);
+  const std::vector<std::string> final_info(last_info.base() - 1, last_info.base() + 17);
+  EXPECT_EQ(final_info[17].rfind(brand + "LogBrandInfo: ", 0), 0u);
+  EXPECT_NE(last_info.base()[17].rfind(brand + "LogBrandInfo: ", 0), 0u) << "the brand info block goes on";
   EXPECT_EQ(final_info[0], brand + "LogBrandInfo: Brand id: korvel");
   EXPECT_EQ(final_info[1], brand + "LogBrandInfo: Brand name: korvel");
   EXPECT_EQ(final_info[2].rfind(brand + "LogBrandInfo: Setup url: http://127.0.0.1:", 0), 0u) << final_info[2];
   EXPECT_EQ(final_info[8], brand + "LogBrandInfo: Default language: en");
   EXPECT_EQ(final_info[17], brand + "LogBrandInfo: Test ids: 123, 45/2");
-  EXPECT_EQ(run.messages.back(), "Installer exit with code: 400");
+  EXPECT_EQ(run.messages.back(), "Installer exit with code: 401");
 }
 
 TEST(EntryPoint, BrandNameSwitchSelectsThePackage) {
@@ -247,10 +261,10 @@ TEST(EntryPoint, BrandNameSwitchSelectsThePackage) {
     const wchar_t* arguments;
     std::vector<const char*> wanted;  // in this order, among the run's lines
   } cases[] = {
-      {L"--silent --brand-name=ua_ru",
+      {L"--silent --test-retry-delay-ms=0 --brand-name=ua_ru",
        {"GetInfoFromResources: Fetching defined ua_ru package", "LogBrandInfo: Brand name: ua_ru",
         "LogBrandInfo: Default language: ru"}},
-      {L"--silent --BRAND-NAME=nosuch",
+      {L"--silent --test-retry-delay-ms=0 --BRAND-NAME=nosuch",
        {"GetInfoFromResources: Fetching defined nosuch package", "GetInfoFromResources: Fetching default package",
         "LogBrandInfo: Brand name: korvel"}},
   };

@@ -1,0 +1,340 @@
+// One installation from start to end: the install thread or the silent run, the lock and the
+// verification of the archive, setup's launch, the clean-up and the summary.
+#include <objbase.h>
+#include <process.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/log_statement.h"
+#include "base/scoped_hkey_win.h"
+#include "base/utf_string.h"
+#include "install_util/trust_verifier_win.h"
+#include "installer/util/byte_sink.h"
+#include "installer/util/install_stat_params.h"
+#include "installer/util/registry_util_win.h"
+#include "lite_installer/archive_file_lock_win.h"
+#include "lite_installer/async_install_tasks_win.h"
+#include "lite_installer/command_line.h"
+#include "lite_installer/config/brand_package_info.h"
+#include "lite_installer/config/distrib_info_params.h"
+#include "lite_installer/config/endpoints.h"
+#include "lite_installer/delayed_params_win.h"
+#include "lite_installer/elevated_process_holder_win.h"
+#include "lite_installer/exit_codes.h"
+#include "lite_installer/install_flow.h"
+#include "lite_installer/installer.h"
+#include "lite_installer/installer_ui.h"
+#include "lite_installer/stat_reporter_win.h"
+#include "lite_installer/switches.h"
+
+namespace lite_installer {
+
+namespace {
+
+// The new browser's hidden window; while it exists the browser is still running its first start.
+constexpr wchar_t kBrowserMessageWindowClass[] = L"KorvelBrowser_MessageWindow";
+constexpr int32_t kInstallFinishedProgress = 100;
+constexpr int32_t kInstallFinishedArgument = 1;
+
+constexpr wchar_t kUacPolicyKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+constexpr wchar_t kConsentPromptBehaviorAdmin[] = L"ConsentPromptBehaviorAdmin";
+
+// Administrators get UAC prompts unless the policy value is 0 (or absent).
+bool ReadUacNotificationsEnabled() {
+  DWORD value = 0;
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUacPolicyKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    base::ScopedHKey owned(key);
+    DWORD type = 0;
+    DWORD size = sizeof(value);
+    if (::RegQueryValueExW(key, kConsentPromptBehaviorAdmin, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD) {
+      value = 0;
+    }
+  }
+  LOG(INFO) << "Read HKEY_LOCAL_MACHINE\\" << kUacPolicyKey << "\\" << kConsentPromptBehaviorAdmin << " which is \""
+            << value << "\"";
+  return value != 0;
+}
+
+// The display scale factor: forced by the switch, else the screen's logical pixels per inch.
+double DisplayScaleFactor() {
+  const double forced =
+      ParseForcedScaleFactor(CommandLine::ForCurrentProcess()->GetSwitchValueASCII(switches::kForceDeviceScaleFactor));
+  if (forced != 0) return forced;
+  HDC screen = ::GetDC(nullptr);
+  if (!screen) return 1.0;
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+// A new GUID in text form without braces; empty if none can be made.
+std::string NewInstallationId() {
+  GUID guid;
+  if (FAILED(::CoCreateGuid(&guid))) return std::string();
+  wchar_t text[40] = {};
+  if (::StringFromGUID2(guid, text, 40) != 39) return std::string();
+  return base::WideToUtf8(std::wstring(text + 1, 36));
+}
+
+// Deletes a file when the scope ends, on every path out of it.
+class ScopedFileDeleter {
+ public:
+  explicit ScopedFileDeleter(std::wstring path) : path_(std::move(path)) {}
+  ScopedFileDeleter(const ScopedFileDeleter&) = delete;
+  ScopedFileDeleter& operator=(const ScopedFileDeleter&) = delete;
+  ~ScopedFileDeleter() { ::DeleteFileW(path_.c_str()); }
+
+ private:
+  const std::wstring path_;
+};
+
+}  // namespace
+
+// Holds the archive against writers from before its verification until setup has ended, so the
+// bytes that run are the bytes that were verified.
+class Installer::VerifiedArchive {
+ public:
+  VerifiedArchive(const VerifiedArchive&) = delete;
+  VerifiedArchive& operator=(const VerifiedArchive&) = delete;
+
+  const std::wstring& path() const { return path_; }
+
+ private:
+  friend class Installer;
+  VerifiedArchive(std::wstring path, std::unique_ptr<ArchiveFileLock> lock, base::ScopedHandle reader)
+      : path_(std::move(path)), lock_(std::move(lock)), reader_(std::move(reader)) {}
+
+  const std::wstring path_;
+  const std::unique_ptr<ArchiveFileLock> lock_;
+  const base::ScopedHandle reader_;
+};
+
+Installer::~Installer() {
+  if (!install_thread_.IsValid()) return;
+  ::SetEvent(stop_event_.Get());
+  if (::WaitForSingleObject(install_thread_.Get(), install_thread_exit_timeout_ms_) == WAIT_TIMEOUT) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Failed to wait for install async exit. Terminate install_thread_";
+    ::TerminateThread(install_thread_.Get(), 0);
+    // Termination is asynchronous: the members go only once the thread is really gone.
+    ::WaitForSingleObject(install_thread_.Get(), INFINITE);
+  }
+}
+
+void Installer::InstallAsync() {
+  if (install_thread_.IsValid()) return;
+  ::ResetEvent(stop_event_.Get());
+  ::ResetEvent(continue_event_.Get());
+  install_thread_.Reset(reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &InstallThreadMain, this, 0, nullptr)));
+  if (!install_thread_.IsValid()) LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot start the install thread.";
+}
+
+unsigned __stdcall Installer::InstallThreadMain(void* installer) {
+  static_cast<Installer*>(installer)->Install();
+  return 0;
+}
+
+int32_t Installer::InstallSync() {
+  ::ResetEvent(stop_event_.Get());
+  installation_start_time_ = interrupt_clock_();
+  ::SetEvent(continue_event_.Get());
+  Install();
+  return result_;
+}
+
+bool Installer::WaitForInstallAsync() {
+  if (!install_thread_.IsValid()) return true;
+  ::SetEvent(stop_event_.Get());
+  return ::WaitForSingleObject(install_thread_.Get(), kInstallThreadExitTimeoutMs) != WAIT_TIMEOUT;
+}
+
+void Installer::Install() {
+  stat_reporter_->Send(installer::InstallerStartedEvent(DisplayScaleFactor(), ::GetSystemMetrics(SM_CXSCREEN),
+                                                        ::GetSystemMetrics(SM_CYSCREEN)));
+  installation_id_ = NewInstallationId();
+  if (brand_info_) brand_info_->StoreLanguage();
+  ExtractInstallerDataIfAbsent(temp_dir_);
+  const InstallerDataFilePaths paths = {installer_data_path_, clids_file_path_, website_icon_path_, abt_config_path_,
+                                        variations_path_};
+  for (const auto& [name, value] : InstallerDataRegistryValues(paths)) installer::StoreBrowserValue(name, value);
+  if (brand_info_) brand_info_->StoreBrandInfo();
+
+  int32_t code = InstallBrowser();
+  const bool success = code == kInstallSucceeded;
+  if (success) {
+    for (const wchar_t* name : RegistryValuesRemovedOnSuccess()) installer::RemoveBrowserValue(name);
+    if (brand_info_) {
+      brand_info_->RemoveBrandInfo();
+      for (const std::wstring* package : {&brand_info_->brand_package_path(), &brand_info_->partner_package_path()}) {
+        if (!package->empty()) ::DeleteFileW(package->c_str());
+      }
+    }
+  } else {
+    const SetupErrorKind kind = GetSetupErrorKind();
+    code = FailureCodeForUi(code, kind);
+    if (ui_ && ShouldReportInstallError(IsStopped(), kind)) ui_->OnInstallError(code);
+  }
+  WaitForBrowserExit();
+  ReportInstallationFinished(success);
+}
+
+void Installer::WaitForBrowserExit() {
+  while (ui_) {
+    if (::WaitForSingleObject(stop_event_.Get(), browser_window_poll_ms_) != WAIT_TIMEOUT) return;
+    if (!::FindWindowExW(HWND_MESSAGE, nullptr, kBrowserMessageWindowClass, nullptr)) {
+      ui_->OnInstallFinished(kInstallFinishedArgument);
+      ui_ = nullptr;
+    }
+  }
+}
+
+int32_t Installer::InstallBrowser() {
+  LOG(INFO) << "Install Browser.";
+  const std::wstring module_path = GetModulePath();
+  if (module_path.empty()) return kInstallFailed;
+  module_path_ = module_path;
+  std::string lock_param;
+  const bool lock_mode =
+      distrib_params_ && distrib_params_->GetParam(kPermanentLockParam, &lock_param) && IsPermanentLockMode(lock_param);
+
+  LOG(INFO) << "Executable path: " << module_path;
+  ::DeleteFileW(module_path.c_str());
+  // Declared before the lock so that the file goes only after every handle on it is closed.
+  const ScopedFileDeleter delete_module(module_path);
+  std::unique_ptr<ArchiveFileLock> lock;
+  if (lock_mode) lock = std::make_unique<ArchiveFileLock>();
+
+  const int64_t download_start = Now();
+  const int module_code = GetModule(module_path, lock.get());
+  if (module_code != kModuleOk) return module_code;
+  const int64_t download_end = Now();
+
+  const HANDLE events[] = {stop_event_.Get(), continue_event_.Get()};
+  // A set stop event wins over a set continue event: it comes first.
+  if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+    LOG_ERROR_WITH_CODE(::GetLastError())
+        << "Installation after download event isn't in signal state or installation was stopped early.";
+    return kInstallFailed;
+  }
+  const int64_t continued = Now();
+
+  std::unique_ptr<VerifiedArchive> archive = LockAndVerifyArchive(module_path, std::move(lock));
+  if (!archive) return kInstallFailed;
+
+  const int64_t setup_start = Now();
+  stat_reporter_->StoreInstallStat();
+  const bool elevated = elevated_process_ != nullptr;
+  const bool uac_enabled = uac_notifications_query_ ? uac_notifications_query_() : ReadUacNotificationsEnabled();
+  stat_reporter_->Send(installer::SetupLaunchedEvent(stat_reporter_->GetParam(installer::StatParam::kOldVersion),
+                                                     SetupElevationFor(uac_enabled, elevated)));
+
+  bool params_written = true;
+  const bool launched = LaunchSetup(*archive, &params_written);
+  archive.reset();
+  if (!params_written) return kInstallFailed;
+
+  setup_duration_us_ = SaturatingSubtract(Now(), setup_start);
+  stat_reporter_->Send(installer::SetupExitedEvent(stat_reporter_->GetParam(installer::StatParam::kOldVersion),
+                                                   SetupExitCodeForStatistics(launched, result_), elevated,
+                                                   setup_duration_us_));
+  if (!launched) {
+    if (!elevated) return kInstallFailed;
+    const int32_t code = ElevatedLaunchFailureCode(GetSetupErrorKind(), elevated_process_->exit_code());
+    SetElevatedProcess(nullptr);
+    return code;
+  }
+  SetElevatedProcess(nullptr);
+  if (!ShouldLaunchBrowser() && ui_) {
+    ui_->SetProgress(kInstallFinishedProgress);
+    ui_->OnInstallFinished(kInstallFinishedArgument);
+    ui_ = nullptr;
+  }
+  install_duration_us_ = InstallDuration(download_start, download_end, continued, Now());
+  return kInstallSucceeded;
+}
+
+std::unique_ptr<Installer::VerifiedArchive> Installer::LockAndVerifyArchive(const std::wstring& module_path,
+                                                                            std::unique_ptr<ArchiveFileLock> lock) {
+  base::ScopedHandle reader;
+  if (lock) {
+    if (!lock->Lock()) {
+      stat_reporter_->Send(installer::SetupArchiveLockFailedEvent());
+      LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot lock file: " << module_path;
+      return nullptr;
+    }
+  } else {
+    reader.Reset(::CreateFileW(module_path.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!reader.IsValid()) {
+      LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot lock file: " << module_path;
+      return nullptr;
+    }
+  }
+  if (!VerifyModule(module_path)) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Module verification failed: " << module_path;
+    result_ = kExitVerificationFailed;
+    stat_reporter_->Send(installer::VerificationFailedEvent());
+    return nullptr;
+  }
+  LOG(INFO) << "Verification succeeded: " << module_path;
+  return std::unique_ptr<VerifiedArchive>(new VerifiedArchive(module_path, std::move(lock), std::move(reader)));
+}
+
+bool Installer::LaunchSetup(const VerifiedArchive& archive, bool* params_written) {
+  *params_written = true;
+  if (!elevated_process_) {
+    const CommandLine command_line = BuildSetupCommandLine(archive.path(), /*direct=*/true);
+    launch_allowed_ = RunModule(archive.path(), command_line);
+    return launch_allowed_;
+  }
+  const bool with_brand = brand_info_ != nullptr;
+  const std::wstring brand_package =
+      with_brand && brand_info_->brand_package_extracted() ? brand_info_->brand_package_path() : std::wstring();
+  const std::wstring partner_package =
+      with_brand && brand_info_->partner_package_extracted() ? brand_info_->partner_package_path() : std::wstring();
+  if (!ElevatedProcessHolder::WriteDelayedParams(
+          archive.path(), clids_file_path_, website_icon_path_, installer_data_path_, brand_package, partner_package,
+          partner_package_override_path_, DurationSecondsText(download_duration_us_),
+          std::to_wstring(installation_start_time_), send_statistics_, make_default_ ? 1 : 0, install_kvpin_ ? 1 : 0)) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Unexpected error in CreateDelayedParamsMapping()";
+    *params_written = false;
+    return false;
+  }
+  return RunModuleInElevatedProcess();
+}
+
+bool Installer::VerifyModule(const std::wstring& module_path) {
+  return VerifyModuleWithTrustedList(module_path,
+                                     install_util::KorvelTrustVerifier::GetTrustJsonFromModule(module_path),
+                                     /*prevents_net_usage=*/false);
+}
+
+bool Installer::VerifyModuleWithTrustedList(const std::wstring& module_path, const std::string& trusted_json,
+                                            bool prevents_net_usage) {
+  const install_util::KorvelTrustVerifier verifier(trusted_json);
+  if (VerifyModuleOnce(module_path, verifier, prevents_net_usage)) return true;
+  return prevents_net_usage && VerifyModuleOnce(module_path, verifier, /*prevents_net_usage=*/false);
+}
+
+bool Installer::VerifyModuleOnce(const std::wstring& module_path, const install_util::KorvelTrustVerifier& verifier,
+                                 bool prevents_net_usage) {
+  return verifier.VerifyModule(module_path, prevents_net_usage);
+}
+
+void Installer::ReportInstallationFinished(bool success) {
+  const std::string url =
+      installer::GetSummaryUrl(endpoints::kStorageHost, installation_id_, SummaryResult(success, IsCancelled()),
+                               install_duration_us_, download_duration_us_, setup_duration_us_);
+  installer::StringByteSink sink;
+  std::string error;
+  std::wstring final_url;
+  if (!Download(url, &sink, &error, &final_url)) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot report installation status: " << error;
+  }
+}
+
+}  // namespace lite_installer

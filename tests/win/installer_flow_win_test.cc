@@ -1,0 +1,467 @@
+// Whole installations of a test Installer against the local distribution server CTest starts (see
+// module_server_fixture.py): the stand-in setup programs are served under /standin/<name>/, /fail/
+// always answers 503. The statistics and the summary go to the same server, which records them.
+// The stand-in runs the behaviour file of each test and leaves its run marker beside it. Without
+// the server the tests are skipped.
+#include <windows.h>
+// The JSON value's accessor, not the GDI function.
+#undef GetObject
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json_reader.h"
+#include "base/json_value.h"
+#include "base/utf_string.h"
+#include "base/windows_version.h"
+#include "gtest_support/log_capture.h"
+#include "install_util/async_http_request_sender_win.h"
+#include "lite_installer/command_line.h"
+#include "lite_installer/config/brand_package_info.h"
+#include "lite_installer/config/distrib_info_params.h"
+#include "lite_installer/config/endpoints.h"
+#include "lite_installer/contract.h"
+#include "lite_installer/installer.h"
+#include "lite_installer/stat_reporter_win.h"
+#include "lite_installer/switches.h"
+#include "null_installer_ui.h"
+#include "registry_test_support_win.h"
+#include "test_support_win.h"
+
+namespace lite_installer {
+namespace {
+
+constexpr wchar_t kBrowserKey[] = L"Software\\Korvel\\KorvelBrowser";
+constexpr wchar_t kMarkerName[] = L"korvel_standin_ran.txt";
+// The exit code the stand-in setup ends with in these tests: a success code for the statistics.
+constexpr int32_t kSetupExitCode = 3;
+
+const wchar_t* const kDataFileValues[] = {L"InstallerData", L"ClidsFile", L"KorvelWebsiteIconFile",
+                                          L"AbtConfigResourceFile", L"VariationsResourceFile"};
+
+// The browser-key value, or nothing when it is absent.
+std::optional<std::wstring> BrowserValue(const wchar_t* name) {
+  DWORD type = 0;
+  std::vector<BYTE> data;
+  if (!test::GetRegistryValue(HKEY_CURRENT_USER, kBrowserKey, name, &type, &data, KEY_WOW64_32KEY)) {
+    return std::nullopt;
+  }
+  std::wstring value(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+  while (!value.empty() && value.back() == L'\0') value.pop_back();
+  return value;
+}
+
+// Sends every statistics request at once, in order, to the test server instead of the built-in host.
+class RedirectingSender : public install_util::AsyncHttpRequestSender {
+ public:
+  explicit RedirectingSender(std::string origin) : origin_(base::Utf8ToWide(origin)) {}
+  ~RedirectingSender() override { StopWorker(); }
+  bool SendUrlAsync(const std::wstring& url) override {
+    SendUrl(url);
+    return true;
+  }
+  void SendUrl(const std::wstring& url) override {
+    const std::wstring host = base::Utf8ToWide(endpoints::kStatisticsHost);
+    ASSERT_EQ(url.compare(0, host.size(), host), 0) << base::WideToUtf8(url);
+    AsyncHttpRequestSender::SendUrl(origin_ + url.substr(host.size()));
+  }
+
+ private:
+  std::wstring origin_;
+};
+
+class RecordingUi : public test::NullInstallerUi {
+ public:
+  RecordingUi() : finished_event(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  void OnInstallFinished(int32_t unused) override {
+    finished.push_back(unused);
+    ::SetEvent(finished_event.Get());
+  }
+  void OnInstallError(int32_t code) override { errors.push_back(code); }
+  void SetProgress(int32_t percent) override { progress.push_back(percent); }
+
+  std::vector<int32_t> finished;
+  std::vector<int32_t> errors;
+  std::vector<int32_t> progress;
+  base::ScopedHandle finished_event;
+};
+
+class TestInstaller : public Installer {
+ public:
+  TestInstaller(InstallerUi* ui, const BrandPackageInfo* brand, const DistribInfoParams* params,
+                const std::string& origin)
+      : Installer(ui, brand, params, /*start_tasks=*/false,
+                  std::make_unique<StatReporter>(std::make_unique<RedirectingSender>(origin))),
+        origin_(origin) {
+    set_uac_notifications_query([] { return true; });
+  }
+
+  DWORD GetRetryDelay() override {
+    ++retry_delays;
+    return 10;
+  }
+
+  // The summary request goes to the test server too.
+  bool Download(const std::string& url, installer::ByteSink* sink, std::string* error,
+                std::wstring* final_url) override {
+    const std::string host = endpoints::kStorageHost;
+    EXPECT_EQ(url.compare(0, host.size(), host), 0) << url;
+    return Installer::Download(origin_ + url.substr(host.size()), sink, error, final_url);
+  }
+
+  bool RunModule(const std::wstring& module_path, const CommandLine& command_line) override {
+    ++runs;
+    for (const wchar_t* name : kDataFileValues) values_at_setup[name] = BrowserValue(name);
+    return Installer::RunModule(module_path, command_line);
+  }
+
+  std::wstring GetModulePath() override {
+    if (blocked) {
+      ::SetEvent(blocked);
+      // Deaf to the stop event, as a hung system call would be.
+      ::WaitForSingleObject(never_set, INFINITE);
+    }
+    return Installer::GetModulePath();
+  }
+
+  using Installer::stop_event;
+
+  int retry_delays = 0;
+  int runs = 0;
+  std::map<std::wstring, std::optional<std::wstring>> values_at_setup;
+  // Owned by the test, so that they outlive the installer and its thread.
+  HANDLE blocked = nullptr;
+  HANDLE never_set = nullptr;
+
+ private:
+  std::string origin_;
+};
+
+using Vars = std::map<std::string, std::string>;
+
+class InstallerFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const wchar_t* dir = _wgetenv(L"KORVEL_MODULE_SERVER_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "needs the server CTest starts";
+    server_dir_ = dir;
+    const std::string port = test::ReadFileBytes(server_dir_ + L"\\port");
+    ASSERT_FALSE(port.empty());
+    origin_ = "http://127.0.0.1:" + port;
+    tag_ = std::to_string(::GetTickCount()) + "x" + std::to_string(::GetCurrentProcessId()) + "x" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    params_.SetRawText("banerid=" + tag_);
+    behaviour_ = temp_.path() + L"behaviour.txt";
+    test::WriteFileBytes(behaviour_, "exit_code=" + std::to_string(kSetupExitCode) + "\n");
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"KORVEL_STANDIN_BEHAVIOUR", behaviour_.c_str()));
+    for (const wchar_t* name : kDataFileValues)
+      test::DeleteRegistryValue(HKEY_CURRENT_USER, kBrowserKey, name, KEY_WOW64_32KEY);
+  }
+  void TearDown() override { ::SetEnvironmentVariableW(L"KORVEL_STANDIN_BEHAVIOUR", nullptr); }
+
+  // A brand whose setup address is the stand-in variant |standin| (or another |path_prefix|).
+  std::unique_ptr<BrandPackageInfo> Brand(const std::string& path_prefix) {
+    auto brand = std::make_unique<BrandPackageInfo>(temp_.path());
+    brand->ApplyBrandInfo("{\"brand_id\": \"acme\", \"install\": {\"setup_url\": \"" + origin_ + path_prefix + tag_ +
+                          "/browser-setup.arc\"}}");
+    return brand;
+  }
+  std::unique_ptr<TestInstaller> MakeInstaller(const BrandPackageInfo* brand, InstallerUi* ui = nullptr) {
+    auto installer = std::make_unique<TestInstaller>(ui, brand, &params_, origin_);
+    installer->set_browser_window_poll_for_testing(20);
+    return installer;
+  }
+
+  std::vector<base::JsonValue> Records() const {
+    std::vector<base::JsonValue> records;
+    for (const std::string& line : test::SplitLines(test::ReadFileBytes(server_dir_ + L"\\record.jsonl"))) {
+      base::JsonValue record;
+      if (base::ParseJson(line, &record, nullptr)) records.push_back(std::move(record));
+    }
+    return records;
+  }
+  static Vars ToVars(const base::JsonValue& object) {
+    Vars vars;
+    for (const auto& [key, value] : object.GetObject()) vars[key] = value.GetString();
+    return vars;
+  }
+  // This test's statistics events, in the order the server read them.
+  std::vector<Vars> Events() const {
+    std::vector<Vars> events;
+    for (const base::JsonValue& record : Records()) {
+      const base::JsonValue* banner = record.FindPath("vars.banner_id");
+      if (banner && banner->GetString() == tag_) events.push_back(ToVars(*record.FindPath("vars")));
+    }
+    return events;
+  }
+  // "action/stage" of each event, with "setup" for the setup events whatever the old version says.
+  std::vector<std::string> EventNames() const {
+    std::vector<std::string> names;
+    for (const Vars& event : Events()) {
+      const auto stage = event.find("stage");
+      std::string action = event.at("action");
+      if (action == "update") action = "setup";
+      names.push_back(action + (stage == event.end() ? "" : "/" + stage->second));
+    }
+    return names;
+  }
+  // The summary requests of the run |installation_id|: their query parameters.
+  std::vector<Vars> Summaries(const std::string& installation_id) const {
+    std::vector<Vars> summaries;
+    for (const base::JsonValue& record : Records()) {
+      const base::JsonValue* path = record.FindPath("path");
+      const base::JsonValue* ui = record.FindPath("params.ui");
+      if (path && path->GetString() == endpoints::kSummaryPath && ui && ui->GetString() == installation_id) {
+        summaries.push_back(ToVars(*record.FindPath("params")));
+      }
+    }
+    return summaries;
+  }
+
+  std::wstring Marker() const { return temp_.path() + kMarkerName; }
+  static bool Logged(const test::ScopedLogCapture& log, const std::string& message) {
+    for (const std::string& logged : log.messages()) {
+      if (logged == message || logged.rfind(message + " - ", 0) == 0) return true;
+    }
+    return false;
+  }
+
+  base::ScopedOsVersionOverride windows10_{{10, 0, 19045, 0}};
+  test::ScopedTempDir temp_;
+  std::wstring server_dir_;
+  std::string origin_;
+  std::string tag_;
+  std::wstring behaviour_;
+  DistribInfoParams params_;
+};
+
+const std::vector<std::string> kSuccessfulRun = {"installer_started",        "download/started",
+                                                 "download_attempt",         "download/finished",
+                                                 "setup/setup_exe_launched", "setup/setup_exe_exited"};
+
+TEST_F(InstallerFlowTest, CleanInstallation) {
+  const auto brand = Brand("/standin/standin_setup/");
+  auto installer = MakeInstaller(brand.get());
+  test::ScopedLogCapture log;
+  EXPECT_EQ(installer->InstallSync(), kSetupExitCode);
+  EXPECT_EQ(installer->result(), kSetupExitCode);
+  EXPECT_EQ(installer->runs, 1);
+  EXPECT_EQ(test::SplitLines(test::ReadFileBytes(Marker())).size(), 1u);
+  const std::string module_path = base::WideToUtf8(installer->module_path());
+  EXPECT_TRUE(Logged(log, "Verification succeeded: " + module_path));
+  // The archive is gone once setup has run.
+  EXPECT_FALSE(test::FileExists(installer->module_path()));
+
+  EXPECT_EQ(EventNames(), kSuccessfulRun);
+  const std::vector<Vars> events = Events();
+  EXPECT_EQ(events[0].at("resolution").find('x') != std::string::npos, true);
+  EXPECT_FALSE(events[0].at("dpi").empty());
+  EXPECT_EQ(events[2].at("status"), "success");
+  EXPECT_EQ(events[2].at("attempt_number"), "1");
+  EXPECT_EQ(events[3].at("new_ver"), "25.2.5.956");
+  EXPECT_EQ(events[4].at("uac"), "0");
+  EXPECT_EQ(events[5].count("error"), 0u);  // 3 is one of setup's success codes
+  EXPECT_EQ(events[5].at("setup_time"), std::to_string(installer->setup_duration_us() / 1000000));
+
+  const std::string id = installer->installation_id();
+  ASSERT_EQ(id.size(), 36u);
+  const std::vector<Vars> summaries = Summaries(id);
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].at("result"), "success");
+  EXPECT_EQ(summaries[0].at("time"), std::to_string(installer->install_duration_us() / 1000000));
+  EXPECT_GT(installer->setup_duration_us(), 0);
+
+  // Setup found every data file named in the registry; afterwards only the seed paths stay.
+  const std::wstring temp = temp_.path();
+  EXPECT_EQ(installer->values_at_setup[L"InstallerData"], temp + contract::kMasterPreferencesFileName);
+  EXPECT_EQ(installer->values_at_setup[L"ClidsFile"], temp + contract::kClidsFileName);
+  for (const wchar_t* name : kDataFileValues) EXPECT_TRUE(installer->values_at_setup[name].has_value());
+  for (const wchar_t* name : {L"InstallerData", L"ClidsFile", L"KorvelWebsiteIconFile", L"DistribInfoParams"}) {
+    EXPECT_FALSE(BrowserValue(name).has_value()) << base::WideToUtf8(name);
+  }
+  EXPECT_TRUE(BrowserValue(L"AbtConfigResourceFile").has_value());
+  EXPECT_TRUE(BrowserValue(L"VariationsResourceFile").has_value());
+}
+
+TEST_F(InstallerFlowTest, DownloadFailedOnEveryAttempt) {
+  const auto brand = Brand("/fail/");
+  RecordingUi ui;
+  auto installer = MakeInstaller(brand.get(), &ui);
+  EXPECT_EQ(installer->InstallSync(), 401);
+  EXPECT_EQ(installer->retry_delays, 6);
+  EXPECT_EQ(installer->runs, 0);
+  EXPECT_EQ(ui.errors, std::vector<int32_t>{2});
+  // Nothing keeps the window waiting: there is no browser.
+  EXPECT_EQ(ui.finished, std::vector<int32_t>{1});
+
+  std::vector<std::string> expected = {"installer_started", "download/started"};
+  for (int i = 0; i < 6; ++i) {
+    expected.push_back("download/error");
+    expected.push_back("download_attempt");
+  }
+  EXPECT_EQ(EventNames(), expected);
+  const std::vector<Vars> summaries = Summaries(installer->installation_id());
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].at("result"), "failed");
+  EXPECT_EQ(summaries[0].count("install_time"), 0u);
+  // A failure cleans nothing up.
+  EXPECT_TRUE(BrowserValue(L"InstallerData").has_value());
+}
+
+TEST_F(InstallerFlowTest, TamperedArchiveNeverRuns) {
+  const auto brand = Brand("/standin/standin_setup_tampered/");
+  RecordingUi ui;
+  auto installer = MakeInstaller(brand.get(), &ui);
+  test::ScopedLogCapture log;
+  EXPECT_EQ(installer->InstallSync(), 402);
+  EXPECT_EQ(installer->runs, 0);
+  EXPECT_FALSE(test::FileExists(Marker()));
+  EXPECT_TRUE(Logged(log, "Module verification failed: " + base::WideToUtf8(installer->module_path())));
+  EXPECT_FALSE(test::FileExists(installer->module_path()));
+  EXPECT_EQ(ui.errors, std::vector<int32_t>{1});
+  EXPECT_EQ(EventNames(), (std::vector<std::string>{"installer_started", "download/started", "download_attempt",
+                                                    "download/finished", "verification/error"}));
+  const std::vector<Vars> summaries = Summaries(installer->installation_id());
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].at("result"), "failed");
+}
+
+TEST_F(InstallerFlowTest, LockModeHoldsTheArchiveFromItsCreation) {
+  params_.SetRawText("banerid=" + tag_ + "&setup_arc_permanent_lock=1");
+  const auto brand = Brand("/standin/standin_setup/");
+  auto installer = MakeInstaller(brand.get());
+  EXPECT_EQ(installer->InstallSync(), kSetupExitCode);
+  EXPECT_EQ(test::SplitLines(test::ReadFileBytes(Marker())).size(), 1u);
+  EXPECT_FALSE(test::FileExists(installer->module_path()));
+  EXPECT_EQ(EventNames(), kSuccessfulRun);
+  // The version is read from the archive while the lock holds it.
+  EXPECT_EQ(Events()[3].at("new_ver"), "25.2.5.956");
+  const std::vector<Vars> summaries = Summaries(installer->installation_id());
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].at("result"), "success");
+}
+
+// Ends the wait for the browser if a run keeps waiting where it should not.
+struct Watchdog {
+  explicit Watchdog(HANDLE stop) : stop_event(stop) {
+    thread.Reset(::CreateThread(nullptr, 0, &Main, this, 0, nullptr));
+  }
+  ~Watchdog() {
+    ::SetEvent(done.Get());
+    ::WaitForSingleObject(thread.Get(), INFINITE);
+  }
+  static DWORD WINAPI Main(void* param) {
+    auto* self = static_cast<Watchdog*>(param);
+    if (::WaitForSingleObject(self->done.Get(), 90000) == WAIT_TIMEOUT) {
+      self->fired = true;
+      ::SetEvent(self->stop_event);
+    }
+    return 0;
+  }
+  HANDLE stop_event;
+  base::ScopedHandle done{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  base::ScopedHandle thread;
+  volatile bool fired = false;
+};
+
+// The new browser's hidden window, as a running browser would have it.
+class BrowserMessageWindow {
+ public:
+  BrowserMessageWindow() {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = ::DefWindowProcW;
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"KorvelBrowser_MessageWindow";
+    ::RegisterClassW(&window_class);
+    window_ = ::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                window_class.hInstance, nullptr);
+  }
+  ~BrowserMessageWindow() { Close(); }
+  bool IsValid() const { return window_ != nullptr; }
+  void Close() {
+    if (window_) ::DestroyWindow(window_);
+    window_ = nullptr;
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+TEST_F(InstallerFlowTest, DoNotLaunchBrowserFinishesWithoutWaitingForIt) {
+  CommandLine* own = CommandLine::ForCurrentProcess();
+  own->AppendSwitch(switches::kDoNotLaunchBrowser);
+  const auto brand = Brand("/standin/standin_setup/");
+  RecordingUi ui;
+  auto installer = MakeInstaller(brand.get(), &ui);
+  // At the real pace: a run that entered the wait would now wait for the browser's window.
+  installer->set_browser_window_poll_for_testing(Installer::kBrowserWindowPollMs);
+  BrowserMessageWindow browser;
+  ASSERT_TRUE(browser.IsValid());
+  bool watchdog_fired = false;
+  {
+    Watchdog watchdog(installer->stop_event());
+    EXPECT_EQ(installer->InstallSync(), kSetupExitCode);
+    watchdog_fired = watchdog.fired;
+  }
+  own->SetOrRemoveSwitch(switches::kDoNotLaunchBrowser, false);
+  EXPECT_FALSE(watchdog_fired);
+  EXPECT_EQ(ui.progress, (std::vector<int32_t>{40, 100}));
+  EXPECT_EQ(ui.finished, std::vector<int32_t>{1});
+  EXPECT_TRUE(ui.errors.empty());
+  const std::vector<Vars> summaries = Summaries(installer->installation_id());
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].at("result"), "success");
+}
+
+// Window mode: the install thread downloads, waits for the Install click, runs setup and then waits
+// while the new browser's window exists.
+TEST_F(InstallerFlowTest, InstallThreadWaitsForTheClickAndForTheBrowser) {
+  const auto brand = Brand("/standin/standin_setup/");
+  RecordingUi ui;
+  auto installer = MakeInstaller(brand.get(), &ui);
+  BrowserMessageWindow browser;
+  ASSERT_TRUE(browser.IsValid());
+  installer->InstallAsync();
+  installer->ContinueInstallation();
+  for (int i = 0; i < 600 && !test::FileExists(Marker()); ++i) ::Sleep(100);
+  ASSERT_TRUE(test::FileExists(Marker()));
+  // Setup has run; the browser window keeps the installation waiting.
+  ::Sleep(500);
+  EXPECT_EQ(::WaitForSingleObject(ui.finished_event.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  browser.Close();
+  ASSERT_EQ(::WaitForSingleObject(ui.finished_event.Get(), 60000), WAIT_OBJECT_0);
+  EXPECT_TRUE(installer->WaitForInstallAsync());
+  EXPECT_EQ(installer->result(), kSetupExitCode);
+  EXPECT_EQ(ui.finished, std::vector<int32_t>{1});
+  EXPECT_GT(installer->installation_start_time(), 0);
+  EXPECT_EQ(EventNames(), kSuccessfulRun);
+  const std::vector<Vars> summaries = Summaries(installer->installation_id());
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].at("result"), "success");
+}
+
+TEST_F(InstallerFlowTest, DestructorTerminatesAnInstallThreadThatDoesNotStop) {
+  const auto brand = Brand("/standin/standin_setup/");
+  base::ScopedHandle blocked(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  base::ScopedHandle never_set(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  auto installer = MakeInstaller(brand.get());
+  installer->blocked = blocked.Get();
+  installer->never_set = never_set.Get();
+  installer->set_install_thread_exit_timeout_for_testing(200);
+  installer->InstallAsync();
+  ASSERT_EQ(::WaitForSingleObject(blocked.Get(), 60000), WAIT_OBJECT_0);
+  test::ScopedLogCapture log;
+  installer.reset();
+  EXPECT_TRUE(Logged(log, "Failed to wait for install async exit. Terminate install_thread_"));
+  EXPECT_FALSE(test::FileExists(Marker()));
+}
+
+}  // namespace
+}  // namespace lite_installer
