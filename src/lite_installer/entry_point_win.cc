@@ -11,11 +11,13 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
+#include "lite_installer/execute_as_admin_win.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/graphics_runtime_win.h"
 #include "lite_installer/installer.h"
 #include "lite_installer/master_installer_id.h"
 #include "lite_installer/secure_environment_result.h"
+#include "lite_installer/secure_environment_win.h"
 #include "lite_installer/switches.h"
 #include "lite_installer/system_helpers_win.h"
 #include "lite_installer/unbuilt_steps_win.h"
@@ -29,7 +31,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   // Before anything else, and before any logging.
   int relaunch_exit_code = 0;
-  const int secure_environment = unbuilt::EnsureSecureEnvironment(&relaunch_exit_code);
+  const int secure_environment = EnsureSecureEnvironment(&relaunch_exit_code);
 
   unbuilt::CrashReporter crash_reporter;
   crash_reporter.SetAnnotation("ptype", "installer");
@@ -52,7 +54,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   // The elevated copy neither starts the window system nor touches the single-instance lock.
   const CommandLine& command_line = *CommandLine::ForCurrentProcess();
-  if (command_line.HasSwitch(switches::kRunAsAdmin)) return unbuilt::ExecuteAsAdmin();
+  if (command_line.HasSwitch(switches::kRunAsAdmin)) return ExecuteAsAdmin();
 
   const GraphicsRuntime graphics_runtime;
   LOG(INFO) << "Lite installer mode.";

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "base/log_statement.h"
-#include "base/scoped_hkey_win.h"
 #include "base/utf_string.h"
 #include "install_util/trust_verifier_win.h"
 #include "installer/util/byte_sink.h"
@@ -28,6 +27,7 @@
 #include "lite_installer/installer_ui.h"
 #include "lite_installer/stat_reporter_win.h"
 #include "lite_installer/switches.h"
+#include "lite_installer/uac_util_win.h"
 
 namespace lite_installer {
 
@@ -37,28 +37,6 @@ namespace {
 constexpr wchar_t kBrowserMessageWindowClass[] = L"KorvelBrowser_MessageWindow";
 constexpr int32_t kInstallFinishedProgress = 100;
 constexpr int32_t kInstallFinishedArgument = 1;
-
-constexpr wchar_t kUacPolicyKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
-constexpr wchar_t kConsentPromptBehaviorAdmin[] = L"ConsentPromptBehaviorAdmin";
-
-// Administrators get UAC prompts unless the policy value is 0 (or absent).
-bool ReadUacNotificationsEnabled() {
-  DWORD value = 0;
-  HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUacPolicyKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    base::ScopedHKey owned(key);
-    DWORD type = 0;
-    DWORD size = sizeof(value);
-    if (::RegQueryValueExW(key, kConsentPromptBehaviorAdmin, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD) {
-      value = 0;
-    }
-  }
-  LOG(INFO) << "Read HKEY_LOCAL_MACHINE\\" << kUacPolicyKey << "\\" << kConsentPromptBehaviorAdmin << " which is \""
-            << value << "\"";
-  return value != 0;
-}
 
 // The display scale factor: forced by the switch, else the screen's logical pixels per inch.
 double DisplayScaleFactor() {
@@ -228,7 +206,8 @@ int32_t Installer::InstallBrowser() {
   const int64_t setup_start = Now();
   stat_reporter_->StoreInstallStat();
   const bool elevated = elevated_process_ != nullptr;
-  const bool uac_enabled = uac_notifications_query_ ? uac_notifications_query_() : ReadUacNotificationsEnabled();
+  const bool uac_enabled =
+      uac_notifications_query_ ? uac_notifications_query_() : InstallUACUtil::AreUACNotificationsEnabled();
   stat_reporter_->Send(installer::SetupLaunchedEvent(stat_reporter_->GetParam(installer::StatParam::kOldVersion),
                                                      SetupElevationFor(uac_enabled, elevated)));
 

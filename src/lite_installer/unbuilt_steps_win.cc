@@ -7,14 +7,7 @@
 namespace lite_installer {
 namespace unbuilt {
 
-int EnsureSecureEnvironment(int* relaunch_exit_code) {
-  *relaunch_exit_code = 0;
-  return kSecureEnvironmentNotChecked;
-}
-
 void CrashReporter::SetAnnotation(const std::string&, const std::string&) {}
-
-int ExecuteAsAdmin() { return kExitElevatedFailure; }
 
 void SetRunAnnotations(CrashReporter*, const DistribInfoParams&, const BrandPackageInfo&) {}
 

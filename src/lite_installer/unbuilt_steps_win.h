@@ -14,10 +14,6 @@ class DistribInfoParams;
 
 namespace unbuilt {
 
-// A result outside the secure-environment verdicts: start-up goes on without a word.
-constexpr int kSecureEnvironmentNotChecked = -1;
-int EnsureSecureEnvironment(int* relaunch_exit_code);
-
 // Crash reporting is not in place yet: annotations are accepted and kept nowhere.
 class CrashReporter {
  public:
@@ -26,9 +22,6 @@ class CrashReporter {
   CrashReporter& operator=(const CrashReporter&) = delete;
   void SetAnnotation(const std::string& key, const std::string& value);
 };
-
-// The elevated copy cannot run setup yet, so it reports failure.
-int ExecuteAsAdmin();
 
 void SetRunAnnotations(CrashReporter* crash_reporter, const DistribInfoParams& distribution,
                        const BrandPackageInfo& brand);

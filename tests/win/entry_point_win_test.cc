@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -93,14 +94,17 @@ TEST(EntryPoint, RolesFollowTheStartUpOrder) {
   } cases[] = {
       {kSilent,
        401,
-       {"-------------------------------------- Start install.", "Lite installer mode.", "~Installer process id: ",
-        "~Temporary path is: ", "Installing in silent mode.", "Installer exit with code: 401"}},
+       {"-------------------------------------- Start install.", "Runned in secure environment.",
+        "Lite installer mode.", "~Installer process id: ", "~Temporary path is: ", "Installing in silent mode.",
+        "Installer exit with code: 401"}},
       {L"",
        400,
-       {"-------------------------------------- Start install.", "Lite installer mode.",
-        "~Installer process id: ", "~Temporary path is: ", "Installer exit with code: 400"}},
+       {"-------------------------------------- Start install.", "Runned in secure environment.",
+        "Lite installer mode.", "~Installer process id: ", "~Temporary path is: ", "Installer exit with code: 400"}},
       // The elevated copy never reaches the window system or the single-instance lock.
-      {L"--run-as-admin", static_cast<DWORD>(-1), {"-------------------------------------- Start install."}},
+      {L"--run-as-admin",
+       static_cast<DWORD>(-1),
+       {"-------------------------------------- Start install.", "Runned in secure environment."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "arguments: " << std::string(c.arguments, c.arguments + wcslen(c.arguments)));
@@ -128,24 +132,26 @@ constexpr wchar_t kInstanceMutex[] = L"Local\\KorvelBrowserLiteInstallerMutex-E5
 TEST(EntryPoint, SecondInstanceDefersToTheMaster) {
   HMODULE image = ::LoadLibraryExW(InstallerPath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   ASSERT_NE(image, nullptr);
+  // Unmapped on every way out, so that no later test sees this run's id.
+  const std::unique_ptr<HINSTANCE__, decltype(&::FreeLibrary)> mapped(image, &::FreeLibrary);
   test::ScopedTempDir first_temp;
   const InstallerRun first = RunInstaller(first_temp, kSilent);
-  ASSERT_GE(first.messages.size(), 3u);
-  const std::string own_id_line = first.messages[2];
-  ASSERT_EQ(own_id_line.rfind("Installer process id: ", 0), 0u) << own_id_line;
-  const std::string master_id = own_id_line.substr(own_id_line.find(": ") + 2);
+  const auto own_id_line = std::find_if(first.messages.begin(), first.messages.end(), [](const std::string& line) {
+    return line.rfind("Installer process id: ", 0) == 0;
+  });
+  ASSERT_NE(own_id_line, first.messages.end());
+  const std::string master_id = own_id_line->substr(own_id_line->find(": ") + 2);
 
   base::ScopedHandle lock(::CreateMutexW(nullptr, TRUE, kInstanceMutex));
   ASSERT_TRUE(lock.IsValid());
   test::ScopedTempDir second_temp;
   const InstallerRun second = RunInstaller(second_temp, kSilent);
   ::ReleaseMutex(lock.Get());
-  ::FreeLibrary(image);
   EXPECT_EQ(second.exit_code, 600u);
-  EXPECT_EQ(second.messages,
-            (std::vector<std::string>{"-------------------------------------- Start install.", "Lite installer mode.",
-                                      "Another installer instance is already running.",
-                                      "Master installer process id: " + master_id}));
+  EXPECT_EQ(second.messages, (std::vector<std::string>{"-------------------------------------- Start install.",
+                                                       "Runned in secure environment.", "Lite installer mode.",
+                                                       "Another installer instance is already running.",
+                                                       "Master installer process id: " + master_id}));
 }
 
 TEST(EntryPoint, AbandonedLockCountsAsAnotherInstance) {
@@ -157,13 +163,13 @@ TEST(EntryPoint, AbandonedLockCountsAsAnotherInstance) {
   const InstallerRun refused = RunInstaller(temp, kSilent);
   EXPECT_EQ(refused.exit_code, 600u);
   // Nobody wrote a master id this time.
-  ASSERT_EQ(refused.messages.size(), 5u);
-  EXPECT_EQ(refused.messages[3], "Master installer process id: 0");
-  EXPECT_EQ(refused.messages[4].rfind("ERROR BringProcessWindowToTop: Failed to bring process window to top: "
+  ASSERT_EQ(refused.messages.size(), 6u);
+  EXPECT_EQ(refused.messages[4], "Master installer process id: 0");
+  EXPECT_EQ(refused.messages[5].rfind("ERROR BringProcessWindowToTop: Failed to bring process window to top: "
                                       "wrong process id - ",
                                       0),
             0u)
-      << refused.messages[4];
+      << refused.messages[5];
   // The refused start gave the lock back: the next one installs.
   test::ScopedTempDir next_temp;
   EXPECT_EQ(RunInstaller(next_temp, kSilent).exit_code, 401u);
@@ -173,7 +179,7 @@ TEST(EntryPoint, SuccessiveRunsAppendToTheSameLog) {
   test::ScopedTempDir temp;
   RunInstaller(temp, kSilent);
   const InstallerRun second = RunInstaller(temp, kSilent);
-  EXPECT_EQ(second.EntryPointMessages().size(), 12u);
+  EXPECT_EQ(second.EntryPointMessages().size(), 14u);
 }
 
 // The messages from |first| up to |last| (the first lines starting so), inclusive.

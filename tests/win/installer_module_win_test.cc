@@ -456,8 +456,14 @@ TEST_F(InstallerModuleTest, VersionedAddressFollowsTheThirtyDayRule) {
   const std::wstring undated = dir.path() + L"undated.exe";
   const std::string installer_bytes = test::ReadFileBytes(test::SelfDirectory() + L"lite_installer.exe");
   test::WriteFileBytes(undated, installer_bytes);
+  // The fixed file information follows the "VS_VERSION_INFO" key of the version resource (the
+  // signature's bytes alone also occur in the code that checks for them).
+  const std::wstring key = L"VS_VERSION_INFO";
+  const size_t version_info =
+      installer_bytes.find(std::string(reinterpret_cast<const char*>(key.c_str()), key.size() * sizeof(wchar_t)));
+  ASSERT_NE(version_info, std::string::npos);
   const std::string signature("\xBD\x04\xEF\xFE", 4);
-  const size_t fixed_info = installer_bytes.find(signature);
+  const size_t fixed_info = installer_bytes.find(signature, version_info);
   ASSERT_NE(fixed_info, std::string::npos);
   auto dated_copy = [&](const std::wstring& name, int64_t date_us) {
     std::string bytes = installer_bytes;
