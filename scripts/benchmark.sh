@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Prints the performance figures of the Windows code under Wine: log lines per second, and download
-# throughput against the local distribution server with the peak working set. Each compares its
-# candidates side by side over interleaved rounds and reports medians.
+# Prints the performance figures of the Windows code under Wine: log lines per second, download
+# throughput against the local distribution server with the peak working set, and the time of a
+# whole silent installation. Each runs its candidates over interleaved rounds and reports medians.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh >/dev/null
