@@ -34,6 +34,7 @@
 #include "lite_installer/stat_reporter_win.h"
 #include "lite_installer/switches.h"
 #include "null_installer_ui.h"
+#include "redirecting_sender_win.h"
 #include "test_support_win.h"
 
 namespace lite_installer {
@@ -58,25 +59,6 @@ bool GetModuleServer(ModuleServer* server) {
   return true;
 }
 
-// Sends every statistics request at once, in order, to the test server instead of the built-in host.
-class RedirectingSender : public install_util::AsyncHttpRequestSender {
- public:
-  explicit RedirectingSender(std::string origin) : origin_(base::Utf8ToWide(origin)) {}
-  ~RedirectingSender() override { StopWorker(); }
-  bool SendUrlAsync(const std::wstring& url) override {
-    SendUrl(url);
-    return true;
-  }
-  void SendUrl(const std::wstring& url) override {
-    const std::wstring host = base::Utf8ToWide(endpoints::kStatisticsHost);
-    ASSERT_EQ(url.compare(0, host.size(), host), 0) << base::WideToUtf8(url);
-    AsyncHttpRequestSender::SendUrl(origin_ + url.substr(host.size()));
-  }
-
- private:
-  std::wstring origin_;
-};
-
 class RecordingUi : public test::NullInstallerUi {
  public:
   void OnDownloadProgress(float fraction) override { progress.push_back(fraction); }
@@ -93,7 +75,7 @@ class TestInstaller : public Installer {
   TestInstaller(InstallerUi* ui, const BrandPackageInfo* brand, const DistribInfoParams* params,
                 const std::string& origin)
       : Installer(ui, brand, params, /*start_tasks=*/false,
-                  std::make_unique<StatReporter>(std::make_unique<RedirectingSender>(origin))) {}
+                  std::make_unique<StatReporter>(std::make_unique<test::RedirectingSender>(origin))) {}
 
   DWORD GetRetryDelay() override {
     ++retry_delays;

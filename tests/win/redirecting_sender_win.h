@@ -1,0 +1,37 @@
+// A statistics sender for tests: every request goes out at once, in order, to a test server in
+// place of the built-in statistics host.
+#ifndef TESTS_WIN_REDIRECTING_SENDER_WIN_H_
+#define TESTS_WIN_REDIRECTING_SENDER_WIN_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/utf_string.h"
+#include "install_util/async_http_request_sender_win.h"
+#include "lite_installer/config/endpoints.h"
+
+namespace test {
+
+class RedirectingSender : public install_util::AsyncHttpRequestSender {
+ public:
+  // |origin| is "http://127.0.0.1:PORT".
+  explicit RedirectingSender(std::string origin) : origin_(base::Utf8ToWide(origin)) {}
+  ~RedirectingSender() override { StopWorker(); }
+  bool SendUrlAsync(const std::wstring& url) override {
+    SendUrl(url);
+    return true;
+  }
+  void SendUrl(const std::wstring& url) override {
+    const std::wstring host = base::Utf8ToWide(lite_installer::endpoints::kStatisticsHost);
+    ASSERT_EQ(url.compare(0, host.size(), host), 0) << base::WideToUtf8(url);
+    AsyncHttpRequestSender::SendUrl(origin_ + url.substr(host.size()));
+  }
+
+ private:
+  std::wstring origin_;
+};
+
+}  // namespace test
+
+#endif  // TESTS_WIN_REDIRECTING_SENDER_WIN_H_
