@@ -24,17 +24,20 @@ bool CanReadContent(const std::wstring& path) {
   return ::ReadFile(file.Get(), &byte, 1, &read, nullptr) && read == 1;
 }
 
+// The block this process works on: its own image's, unless a test pointed it elsewhere.
+DelayedParams* g_block = &g_delayed_params;
+
 }  // namespace
 
-DelayedParams* SharedDelayedParams() { return &g_delayed_params; }
+DelayedParams* SharedDelayedParams() { return g_block; }
 
-void ReadDelayedParams(CommandLine* command_line) {
-  ApplyDelayedParams(g_delayed_params, &CanReadContent, command_line);
-}
+void SetSharedDelayedParamsForTesting(DelayedParams* block) { g_block = block ? block : &g_delayed_params; }
 
-SetupErrorKind GetSetupErrorKind() { return static_cast<SetupErrorKind>(g_delayed_params.setup_error_kind); }
+void ReadDelayedParams(CommandLine* command_line) { ApplyDelayedParams(*g_block, &CanReadContent, command_line); }
 
-void SetSetupErrorKind(SetupErrorKind kind) { g_delayed_params.setup_error_kind = static_cast<int32_t>(kind); }
+SetupErrorKind GetSetupErrorKind() { return static_cast<SetupErrorKind>(g_block->setup_error_kind); }
+
+void SetSetupErrorKind(SetupErrorKind kind) { g_block->setup_error_kind = static_cast<int32_t>(kind); }
 
 // static
 bool Installer::ElevatedProcessHolder::WriteDelayedParams(
@@ -56,7 +59,7 @@ bool Installer::ElevatedProcessHolder::WriteDelayedParams(
   values.send_statistics = send_statistics;
   values.make_default = make_default;
   values.install_kvpin = install_kvpin;
-  if (!StoreDelayedParams(values, &g_delayed_params)) {
+  if (!StoreDelayedParams(values, SharedDelayedParams())) {
     LOG_ERROR_WITH_CODE(::GetLastError()) << "Too large string length," << DescribeDelayedParams(values);
     return false;
   }

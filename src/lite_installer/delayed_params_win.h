@@ -16,6 +16,9 @@ inline constexpr char kDelayedParamsSectionName[] = "Shared";
 
 // The block itself, for code that reads or writes it directly.
 DelayedParams* SharedDelayedParams();
+// Tests: work on |block| (for example the block of another executable's image mapped into this
+// process) instead of this image's own; null goes back to the own block.
+void SetSharedDelayedParamsForTesting(DelayedParams* block);
 
 // Applies the block to the setup command line the elevated copy parsed: the archive becomes the
 // program, the handed-over paths, times and choices become switches. A website icon file that

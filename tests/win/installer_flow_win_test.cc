@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "lite_installer/config/distrib_info_params.h"
 #include "lite_installer/config/endpoints.h"
 #include "lite_installer/contract.h"
+#include "lite_installer/delayed_params_win.h"
 #include "lite_installer/installer.h"
 #include "lite_installer/stat_reporter_win.h"
 #include "lite_installer/switches.h"
@@ -443,6 +445,61 @@ TEST_F(InstallerFlowTest, DestructorTerminatesAnInstallThreadThatDoesNotStop) {
   installer.reset();
   EXPECT_TRUE(Logged(log, "Failed to wait for install async exit. Terminate install_thread_"));
   EXPECT_FALSE(test::FileExists(Marker()));
+}
+
+}  // namespace
+}  // namespace lite_installer
+
+namespace lite_installer {
+namespace {
+
+// The "Shared" section of |image|, an executable mapped into this process: processes started from
+// the same file see the same bytes there.
+DelayedParams* SharedBlockOf(HMODULE image) {
+  BYTE* const base = reinterpret_cast<BYTE*>(image);
+  const auto* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+    if (memcmp(section->Name, "Shared\0\0", IMAGE_SIZEOF_SHORT_NAME) == 0)
+      return reinterpret_cast<DelayedParams*>(base + section->VirtualAddress);
+  }
+  return nullptr;
+}
+
+// The elevated path with the real installer as the elevated copy: this test plays the window's
+// part through the Installer (start the copy with "runas", then install), and shares the delayed
+// block with the copy through lite_installer.exe's image mapped here. The copy waits for the go,
+// reads the block, runs the stand-in setup; the Installer's own result stays 400.
+TEST_F(InstallerFlowTest, RealElevatedCopyRunsSetupAfterTheGo) {
+  const std::wstring installer_exe = test::SelfDirectory() + L"lite_installer.exe";
+  const std::unique_ptr<HINSTANCE__, decltype(&::FreeLibrary)> image(
+      ::LoadLibraryExW(installer_exe.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES), &::FreeLibrary);
+  ASSERT_NE(image, nullptr);
+  DelayedParams* const block = SharedBlockOf(image.get());
+  ASSERT_NE(block, nullptr);
+  SetSharedDelayedParamsForTesting(block);
+  struct RestoreBlock {
+    ~RestoreBlock() { SetSharedDelayedParamsForTesting(nullptr); }
+  } restore_block;
+
+  const std::wstring record = temp_.path() + L"received.txt";
+  test::WriteFileBytes(behaviour_, "exit_code=0\nrecord=" + base::WideToUtf8(record) + "\n");
+  const auto brand = Brand("/standin/standin_setup/");
+  auto installer = MakeInstaller(brand.get());
+  ASSERT_TRUE(installer->StartThisProcessAsAdmin(CommandLine::FromString(L"\"" + installer_exe + L"\" --silent")));
+  EXPECT_EQ(installer->InstallSync(), 400);
+  EXPECT_EQ(installer->runs, 0);  // setup ran in the copy, not here
+
+  EXPECT_EQ(test::SplitLines(test::ReadFileBytes(Marker())).size(), 1u);
+  const CommandLine received = CommandLine::FromString(base::Utf8ToWide(test::ReadFileBytes(record)));
+  EXPECT_EQ(received.GetProgram(), installer->module_path());
+  EXPECT_EQ(received.GetSwitchValueASCII(switches::kSource), "lite");
+  EXPECT_TRUE(received.HasSwitch(switches::kInstallerData));
+  EXPECT_TRUE(received.HasSwitch(switches::kHistogramDownloadTime));
+  const std::vector<Vars> summaries = Summaries(installer->installation_id());
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].at("result"), "success");
 }
 
 }  // namespace
