@@ -4,18 +4,12 @@
 #include <cstdlib>
 #include <limits>
 
+#include "lite_installer/contract.h"
 #include "lite_installer/installer_download_urls.h"
 
 namespace lite_installer {
 
 namespace {
-
-constexpr wchar_t kInstallerDataValue[] = L"InstallerData";
-constexpr wchar_t kClidsFileValue[] = L"ClidsFile";
-constexpr wchar_t kWebsiteIconFileValue[] = L"KorvelWebsiteIconFile";
-constexpr wchar_t kAbtConfigResourceFileValue[] = L"AbtConfigResourceFile";
-constexpr wchar_t kVariationsResourceFileValue[] = L"VariationsResourceFile";
-constexpr wchar_t kDistribInfoParamsValue[] = L"DistribInfoParams";
 
 int64_t SaturatingAdd(int64_t a, int64_t b) {
   int64_t sum = 0;
@@ -27,14 +21,17 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
 
 std::vector<std::pair<const wchar_t*, std::wstring>> InstallerDataRegistryValues(const InstallerDataFilePaths& paths) {
   return {
-      {kInstallerDataValue, paths.installer_data},      {kClidsFileValue, paths.clids},
-      {kWebsiteIconFileValue, paths.website_icon},      {kAbtConfigResourceFileValue, paths.abt_config},
-      {kVariationsResourceFileValue, paths.variations},
+      {contract::kValueInstallerData, paths.installer_data},
+      {contract::kValueClidsFile, paths.clids},
+      {contract::kValueWebsiteIconFile, paths.website_icon},
+      {contract::kValueAbtConfigResourceFile, paths.abt_config},
+      {contract::kValueVariationsResourceFile, paths.variations},
   };
 }
 
 std::vector<const wchar_t*> RegistryValuesRemovedOnSuccess() {
-  return {kInstallerDataValue, kClidsFileValue, kWebsiteIconFileValue, kDistribInfoParamsValue};
+  return {contract::kValueInstallerData, contract::kValueClidsFile, contract::kValueWebsiteIconFile,
+          contract::kValueDistribInfoParams};
 }
 
 int32_t FailureCodeForUi(int32_t install_browser_code, SetupErrorKind kind) {

@@ -30,6 +30,13 @@ class ScopedLogCapture {
     for (const CapturedLine& line : lines_) messages.push_back(line.message);
     return messages;
   }
+  // Whether |message| was logged, alone or followed by a system error text (" - ...").
+  bool Logged(const std::string& message) const {
+    for (const CapturedLine& line : lines_) {
+      if (line.message == message || line.message.rfind(message + " - ", 0) == 0) return true;
+    }
+    return false;
+  }
   void Clear() { lines_.clear(); }
 
  private:

@@ -210,12 +210,6 @@ class InstallerFlowTest : public ::testing::Test {
   }
 
   std::wstring Marker() const { return temp_.path() + kMarkerName; }
-  static bool Logged(const test::ScopedLogCapture& log, const std::string& message) {
-    for (const std::string& logged : log.messages()) {
-      if (logged == message || logged.rfind(message + " - ", 0) == 0) return true;
-    }
-    return false;
-  }
 
   base::ScopedOsVersionOverride windows10_{{10, 0, 19045, 0}};
   test::ScopedTempDir temp_;
@@ -239,7 +233,7 @@ TEST_F(InstallerFlowTest, CleanInstallation) {
   EXPECT_EQ(installer->runs, 1);
   EXPECT_EQ(test::SplitLines(test::ReadFileBytes(Marker())).size(), 1u);
   const std::string module_path = base::WideToUtf8(installer->module_path());
-  EXPECT_TRUE(Logged(log, "Verification succeeded: " + module_path));
+  EXPECT_TRUE(log.Logged("Verification succeeded: " + module_path));
   // The archive is gone once setup has run.
   EXPECT_FALSE(test::FileExists(installer->module_path()));
 
@@ -307,7 +301,7 @@ TEST_F(InstallerFlowTest, TamperedArchiveNeverRuns) {
   EXPECT_EQ(installer->InstallSync(), 402);
   EXPECT_EQ(installer->runs, 0);
   EXPECT_FALSE(test::FileExists(Marker()));
-  EXPECT_TRUE(Logged(log, "Module verification failed: " + base::WideToUtf8(installer->module_path())));
+  EXPECT_TRUE(log.Logged("Module verification failed: " + base::WideToUtf8(installer->module_path())));
   EXPECT_FALSE(test::FileExists(installer->module_path()));
   EXPECT_EQ(ui.errors, std::vector<int32_t>{1});
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"installer_started", "download/started", "download_attempt",
@@ -443,7 +437,7 @@ TEST_F(InstallerFlowTest, DestructorTerminatesAnInstallThreadThatDoesNotStop) {
   ASSERT_EQ(::WaitForSingleObject(blocked.Get(), 60000), WAIT_OBJECT_0);
   test::ScopedLogCapture log;
   installer.reset();
-  EXPECT_TRUE(Logged(log, "Failed to wait for install async exit. Terminate install_thread_"));
+  EXPECT_TRUE(log.Logged("Failed to wait for install async exit. Terminate install_thread_"));
   EXPECT_FALSE(test::FileExists(Marker()));
 }
 

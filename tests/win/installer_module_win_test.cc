@@ -181,14 +181,6 @@ class InstallerModuleTest : public ::testing::Test {
     return count;
   }
 
-  // Whether |message| was logged, with or without a system error text appended.
-  static bool Logged(const test::ScopedLogCapture& log, const std::string& message) {
-    for (const std::string& logged : log.messages()) {
-      if (logged == message || logged.rfind(message + " - ", 0) == 0) return true;
-    }
-    return false;
-  }
-
   // Windows 10 22H2: the brand configuration chooses the addresses.
   base::ScopedOsVersionOverride windows10_{{10, 0, 19045, 0}};
   test::ScopedTempDir temp_;
@@ -214,11 +206,11 @@ TEST_F(InstallerModuleTest, DownloadsOnTheFirstAttemptAndReportsIt) {
   EXPECT_EQ(installer->retry_delays, 0);
 
   const std::string url = SetupUrl("/ok/") + "?from_installer=true";
-  EXPECT_TRUE(Logged(log, "Try to download module:" + base::WideToUtf8(path)));
+  EXPECT_TRUE(log.Logged("Try to download module:" + base::WideToUtf8(path)));
   // Wine runs x64: the 64-bit address is wanted but the brand has none.
-  EXPECT_TRUE(Logged(log, "Setup url x64 empty!"));
-  EXPECT_TRUE(Logged(log, "Selected download urls:\n" + url));
-  EXPECT_TRUE(Logged(log, "Module downloaded: " + base::WideToUtf8(path)));
+  EXPECT_TRUE(log.Logged("Setup url x64 empty!"));
+  EXPECT_TRUE(log.Logged("Selected download urls:\n" + url));
+  EXPECT_TRUE(log.Logged("Module downloaded: " + base::WideToUtf8(path)));
 
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"download/started", "download_attempt", "download/finished"}));
   const std::vector<EventVars> events = Events();
@@ -255,8 +247,8 @@ TEST_F(InstallerModuleTest, SixFailedAttemptsOnTheOnlyAddress) {
 
   test::ScopedLogCapture log;
   EXPECT_EQ(installer->DownloadModule(file.Get(), command_line), 2);
-  EXPECT_TRUE(Logged(log, "Max download attempts failed"));
-  EXPECT_FALSE(Logged(log, "Setup url x64 empty!"));
+  EXPECT_TRUE(log.Logged("Max download attempts failed"));
+  EXPECT_FALSE(log.Logged("Setup url x64 empty!"));
   EXPECT_EQ(ArchiveRequests("/fail/"), 6);
   // The pause follows every failed attempt, the last one too.
   EXPECT_EQ(installer->retry_delays, 6);
@@ -357,7 +349,7 @@ TEST_F(InstallerModuleTest, StopDuringThePauseEndsTheDownload) {
   ASSERT_NE(stopped, messages.end());
   ASSERT_NE(stopped + 1, messages.end());
   EXPECT_EQ((stopped + 1)->rfind("Module was not downloaded: " + base::WideToUtf8(path), 0), 0u);
-  EXPECT_FALSE(Logged(log, "Max download attempts failed"));
+  EXPECT_FALSE(log.Logged("Max download attempts failed"));
   EXPECT_EQ(ArchiveRequests("/fail/"), 1);
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"download/started", "download/error", "download_attempt"}));
 }
@@ -557,7 +549,7 @@ TEST_F(InstallerModuleTest, SingleDownloadStartsAfreshAndHonoursTheStopEvent) {
   EXPECT_EQ(sink.bytes(), archive_);
   EXPECT_EQ(error, "");
   EXPECT_EQ(final_url, L"");
-  EXPECT_TRUE(Logged(log, "Attempt to download module: " + url));
+  EXPECT_TRUE(log.Logged("Attempt to download module: " + url));
 
   ::SetEvent(installer->stop_event());
   EXPECT_FALSE(installer->Download(url, &sink, &error, &final_url));
@@ -587,8 +579,8 @@ TEST_F(InstallerModuleTest, NoAddressNoDownload) {
     ArchiveFileLock lock;
     EXPECT_EQ(installer->GetModule(unreachable, with_lock ? &lock : nullptr), 1);
     EXPECT_EQ(installer->result(), 401);
-    EXPECT_TRUE(Logged(log, "Cannot create file:" + base::WideToUtf8(unreachable)));
-    EXPECT_TRUE(Logged(log, "Module was not downloaded: " + base::WideToUtf8(unreachable)));
+    EXPECT_TRUE(log.Logged("Cannot create file:" + base::WideToUtf8(unreachable)));
+    EXPECT_TRUE(log.Logged("Module was not downloaded: " + base::WideToUtf8(unreachable)));
   }
   EXPECT_TRUE(installer->counts_at_start.empty());
 }
