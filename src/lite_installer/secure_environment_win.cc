@@ -8,6 +8,7 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/elevation_decisions.h"
 #include "lite_installer/secure_environment_result.h"
+#include "lite_installer/switches.h"
 
 namespace lite_installer {
 
@@ -134,7 +135,14 @@ DllSearchFunctions LookUpDllSearchFunctions() {
   return functions;
 }
 
-int EnsureSecureEnvironment(int* exit_code) { return EnsureSecureEnvironment(LookUpDllSearchFunctions(), exit_code); }
+int EnsureSecureEnvironment(int* exit_code) {
+#if defined(KORVEL_LOCAL_FLAVOUR)
+  if (CommandLine::ForCurrentProcess()->HasSwitch(switches::kTestOldSystem)) {
+    return EnsureSecureEnvironment(DllSearchFunctions(), exit_code);
+  }
+#endif
+  return EnsureSecureEnvironment(LookUpDllSearchFunctions(), exit_code);
+}
 
 int EnsureSecureEnvironment(const DllSearchFunctions& functions, int* exit_code) {
   *exit_code = 0;

@@ -91,6 +91,9 @@ inline constexpr const char* kNonInstallSwitches[] = {
 // Test builds only (compiled out of release builds): the pause between two download attempts, in
 // milliseconds, so that end-to-end runs of failing downloads take seconds rather than minutes.
 inline constexpr char kTestRetryDelayMs[] = "test-retry-delay-ms";
+// Test builds only: the start-up behaves as on a system too old to restrict the DLL search path,
+// so that the relaunch from a fresh directory can be exercised on any system.
+inline constexpr char kTestOldSystem[] = "test-old-system";
 #endif
 
 }  // namespace switches

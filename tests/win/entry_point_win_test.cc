@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "lite_installer/elevated_process_holder_win.h"
 #include "resource_ids.h"
 #include "test_support_win.h"
 
 namespace {
 
 std::wstring InstallerPath() { return test::SelfDirectory() + L"lite_installer.exe"; }
+
+std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
 
 struct InstallerRun {
   DWORD exit_code = STILL_ACTIVE;
@@ -72,10 +75,12 @@ std::vector<std::string> LogMessages(const std::string& log) {
 constexpr wchar_t kSilent[] = L"--silent --test-retry-delay-ms=0";
 
 // Runs the installer with its temporary directory (and so its log) in a fresh directory.
-InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& arguments) {
+// |exe| is the installer or a copy of it.
+InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& arguments,
+                          const std::wstring& exe = InstallerPath()) {
   std::wstring dir = temp.path();
   dir.pop_back();
-  base::ScopedHandle process = test::StartProcess(InstallerPath(), arguments, {L"TMP=" + dir, L"TEMP=" + dir});
+  base::ScopedHandle process = test::StartProcess(exe, arguments, {L"TMP=" + dir, L"TEMP=" + dir});
   InstallerRun run;
   if (!process.IsValid()) {
     ADD_FAILURE() << "can't start the installer";
@@ -182,6 +187,102 @@ TEST(EntryPoint, SuccessiveRunsAppendToTheSameLog) {
   EXPECT_EQ(second.EntryPointMessages().size(), 14u);
 }
 
+// On a system too old to restrict the DLL search path (forced by a test-build switch), the installer
+// runs a copy of itself from a fresh directory and ends with the copy's code, whatever lies beside it;
+// the copy refuses to run beside a DLL.
+TEST(EntryPoint, OldSystemRunsACopyFromAFreshDirectory) {
+  const std::vector<std::string> silent_run = {
+      "-------------------------------------- Start install.", "Runned in secure environment.",
+      "Lite installer mode.", "~Installer process id: ", "~Temporary path is: ", "Installing in silent mode.",
+      "Installer exit with code: 401"};
+  struct Case {
+    const wchar_t* arguments;
+    DWORD exit_code;
+    std::vector<std::string> expected;  // a line starting with '~' is matched as a prefix
+  } cases[] = {
+      // The copy's whole run, then the first process's start, which ends with the copy's code.
+      {L"--silent --test-retry-delay-ms=0 --test-old-system", 401, silent_run},
+      // A relaunched copy itself, beside the DLL.
+      {L"--silent --test-retry-delay-ms=0 --test-old-system --spawned_in_protected_dir",
+       static_cast<DWORD>(-200),
+       {"-------------------------------------- Start install.", "Exiting, DLL files found in working directory"}},
+  };
+  cases[0].expected.push_back("-------------------------------------- Start install.");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "arguments: " << std::string(c.arguments, c.arguments + wcslen(c.arguments)));
+    test::ScopedTempDir home;
+    const std::wstring exe = home.path() + L"lite_installer.exe";
+    ASSERT_TRUE(::CopyFileW(InstallerPath().c_str(), exe.c_str(), FALSE));
+    test::WriteFileBytes(home.path() + L"helper.dll", "MZ");
+    test::ScopedTempDir temp;
+    const InstallerRun run = RunInstaller(temp, c.arguments, exe);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    const std::vector<std::string> own = run.EntryPointMessages();
+    ASSERT_EQ(own.size(), c.expected.size()) << testing::PrintToString(own);
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      const std::string& want = c.expected[i];
+      if (want[0] == '~') {
+        EXPECT_EQ(own[i].rfind(want.substr(1), 0), 0u) << own[i];
+      } else {
+        EXPECT_EQ(own[i], want);
+      }
+    }
+    // The fresh directory went away with the copy: the temporary directory holds files only.
+    WIN32_FIND_DATAW entry;
+    HANDLE find = ::FindFirstFileW((temp.path() + L"*").c_str(), &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") {
+        EXPECT_FALSE(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) << Narrow(name);
+      }
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+  }
+}
+
+// The elevated copy, as the real installer: it waits for its parent's go and gives up, with -1, when
+// the parent ends first or cancels.
+TEST(EntryPoint, ElevatedCopyGivesUpWhenItsParentEndsOrCancels) {
+  const base::ScopedHandle go(::CreateEventA(nullptr, FALSE, FALSE, lite_installer::Installer::ElevatedProcessHolder::kGoEventName));
+  const base::ScopedHandle cancel(
+      ::CreateEventA(nullptr, FALSE, FALSE, lite_installer::Installer::ElevatedProcessHolder::kCancelEventName));
+  ASSERT_TRUE(go.IsValid() && cancel.IsValid());
+  for (const bool parent_ends : {true, false}) {
+    SCOPED_TRACE(parent_ends ? "parent ends" : "cancel");
+    base::ScopedHandle parent = test::StartChild(L"hold-mutex " + test::UniqueName(L"korvel-elev-parent") +
+                                                 L" 60000 " + test::UniqueName(L"korvel-elev-unused"));
+    ASSERT_TRUE(parent.IsValid());
+    test::ScopedTempDir temp;
+    std::wstring dir = temp.path();
+    dir.pop_back();
+    base::ScopedHandle copy = test::StartProcess(
+        InstallerPath(),
+        L"--run-as-admin --parent-installer-process-id=" + std::to_wstring(::GetProcessId(parent.Get())) +
+            L" --setup-cmd-line=fake_browser_arc",
+        {L"TMP=" + dir, L"TEMP=" + dir});
+    ASSERT_TRUE(copy.IsValid());
+    const std::wstring log_path = temp.path() + L"lite_installer.log";
+    bool waiting = false;
+    for (int i = 0; i < 300 && !waiting; ++i, ::Sleep(100)) {
+      waiting = test::ReadFileBytes(log_path).find("Start installer as admin") != std::string::npos;
+    }
+    ASSERT_TRUE(waiting) << test::ReadFileBytes(log_path);
+    if (parent_ends) {
+      ::TerminateProcess(parent.Get(), 0);
+    } else {
+      ::SetEvent(cancel.Get());
+    }
+    EXPECT_EQ(test::WaitForExitCode(copy.Get()), static_cast<DWORD>(-1));
+    ::TerminateProcess(parent.Get(), 0);
+    const std::string log = test::ReadFileBytes(log_path);
+    EXPECT_NE(log.find(std::string("Installer started as admin has been unexpectedly synced, wr=") +
+                       (parent_ends ? "2" : "1")),
+              std::string::npos)
+        << log;
+  }
+}
+
 // The messages from |first| up to |last| (the first lines starting so), inclusive.
 std::vector<std::string> Excerpt(const std::vector<std::string>& messages, const std::string& first,
                                  const std::string& last) {
@@ -194,8 +295,6 @@ std::vector<std::string> Excerpt(const std::vector<std::string>& messages, const
   }
   return excerpt;
 }
-
-std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
 
 // The packages of the installer's resources reach the temporary directory unchanged, and the brand
 // info of the run is logged after the defaults were filled.

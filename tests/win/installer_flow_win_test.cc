@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -494,6 +495,49 @@ TEST_F(InstallerFlowTest, RealElevatedCopyRunsSetupAfterTheGo) {
   const std::vector<Vars> summaries = Summaries(installer->installation_id());
   ASSERT_EQ(summaries.size(), 1u);
   EXPECT_EQ(summaries[0].at("result"), "success");
+}
+
+
+// The installer going away before it releases its copy tells the real copy to cancel: the copy ends
+// by itself with -1 (the holder's bounded wait would have terminated it with 0) and never runs setup.
+TEST_F(InstallerFlowTest, RealElevatedCopyCancelsWhenTheInstallerGoesAwayBeforeGo) {
+  const std::wstring installer_exe = test::SelfDirectory() + L"lite_installer.exe";
+  // The copy inherits this process's environment: its log goes to a directory of this test.
+  test::ScopedTempDir copy_temp;
+  std::wstring copy_temp_dir = copy_temp.path();
+  copy_temp_dir.pop_back();
+  wchar_t saved_tmp[MAX_PATH] = L"";
+  wchar_t saved_temp[MAX_PATH] = L"";
+  ::GetEnvironmentVariableW(L"TMP", saved_tmp, MAX_PATH);
+  ::GetEnvironmentVariableW(L"TEMP", saved_temp, MAX_PATH);
+  const auto brand = Brand("/standin/standin_setup/");
+  auto installer = MakeInstaller(brand.get());
+  ::SetEnvironmentVariableW(L"TMP", copy_temp_dir.c_str());
+  ::SetEnvironmentVariableW(L"TEMP", copy_temp_dir.c_str());
+  const bool started = installer->StartThisProcessAsAdmin(CommandLine::FromString(L"\"" + installer_exe + L"\" --silent"));
+  ::SetEnvironmentVariableW(L"TMP", *saved_tmp ? saved_tmp : nullptr);
+  ::SetEnvironmentVariableW(L"TEMP", *saved_temp ? saved_temp : nullptr);
+  ASSERT_TRUE(started);
+
+  // The copy's process id, from the prefix of its waiting line ("<date> <time> <pid>:<tid> INFO: ...").
+  const std::wstring log_path = copy_temp.path() + L"lite_installer.log";
+  std::smatch waiting;
+  const std::regex waiting_line(R"(\S+ \S+ (\d+):\d+ INFO: Start installer as admin)");
+  std::string log;
+  for (int i = 0; i < 300 && waiting.empty(); ++i, ::Sleep(100)) {
+    log = test::ReadFileBytes(log_path);
+    std::regex_search(log, waiting, waiting_line);
+  }
+  ASSERT_FALSE(waiting.empty()) << log;
+  const base::ScopedHandle copy(
+      ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, std::stoul(waiting[1].str())));
+  ASSERT_TRUE(copy.IsValid());
+
+  installer.reset();
+  EXPECT_EQ(test::WaitForExitCode(copy.Get(), 0), static_cast<DWORD>(-1)) << "the copy did not end by itself";
+  log = test::ReadFileBytes(log_path);
+  EXPECT_NE(log.find("Installer started as admin has been unexpectedly synced, wr=1"), std::string::npos) << log;
+  EXPECT_FALSE(test::FileExists(Marker()));
 }
 
 }  // namespace
