@@ -5,19 +5,69 @@ import http.client
 import io
 import json
 import os
+import random
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 import urllib.request
+import uuid
 import zipfile
 
-SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import minidump  # pylint: disable=wrong-import-position
+
+SERVER = os.path.join(HERE, "server.py")
 ARCHIVE_SIZE = 200000
+
+# Crash uploads: a small dump as the crash reporter writes it.
+REPORT_ID = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"
+CLIENT_ID = "F0E1D2C3-B4A5-9687-7869-5A4B3C2D1E0F"
+ANNOTATIONS = {
+    "uid": CLIENT_ID,
+    "report_id": REPORT_ID,
+    "ver": "25.2.5.956",
+    "plat": "Win32",
+    "prod": "Korvel",
+    "gzip_enabled": "false",
+    "brand": "korvel-\u00e9t\u00e9",
+    'odd"name%\r\n': "two\r\nlines",
+    "upload_file_minidump": "kept in the dump only",
+}
+# The dump's layout: header, a directory of two entries, an unrelated stream, the annotations.
+DIRECTORY_AT = 32
+OTHER_STREAM = bytes(range(24))
+STREAM_AT = DIRECTORY_AT + 2 * 12 + len(OTHER_STREAM)
+
+
+def build_minidump(annotations, report_id=REPORT_ID, client_id=CLIENT_ID):
+    """Header, directory (a system-info stream, then the annotation stream), stream data, and a
+    little memory after it. Keys sorted bytewise; every position is a file position."""
+    keys = sorted(annotations, key=lambda key: key.encode())
+    strings_at = STREAM_AT + 56 + 8 * len(keys)
+    entries, strings = b"", b""
+    for key in keys:
+        for item in (key, annotations[key]):
+            raw = item.encode()
+            entries += struct.pack("<I", strings_at + len(strings))
+            strings += struct.pack("<I", len(raw)) + raw + b"\0"
+    stream = struct.pack("<I16s16sII8sI", 1, uuid.UUID(report_id).bytes_le,
+                         uuid.UUID(client_id).bytes_le, 4 + 8 * len(keys), STREAM_AT + 52,
+                         bytes(8), len(keys)) + entries + strings
+    header = struct.pack("<4sIIIIIQ", b"MDMP", 0x0001A793, 2, DIRECTORY_AT, 0, 0x5F000000, 0)
+    directory = (struct.pack("<III", 7, len(OTHER_STREAM), DIRECTORY_AT + 24) +
+                 struct.pack("<III", minidump.CRASHPAD_INFO_STREAM_TYPE, len(stream), STREAM_AT))
+    return header + directory + OTHER_STREAM + stream + b"\xcc" * 40
+
+
+def put_u32(data, offset, value):
+    return data[:offset] + struct.pack("<I", value) + data[offset + 4:]
 
 
 class ServerProcess:
@@ -258,6 +308,82 @@ class EndpointTest(unittest.TestCase):
         self.assertEqual(summary["query"], "ui=ABC-1&result=cancelled&time=7")
         self.assertEqual(summary["params"], {"ui": "ABC-1", "result": "cancelled", "time": "7"})
         self.assertEqual(summary["status"], 200)
+
+
+class DecoderTest(unittest.TestCase):
+    """The dump reader and the upload decoder without a server."""
+
+    def test_reads_the_annotation_stream(self):
+        info = minidump.read_crashpad_info(build_minidump(ANNOTATIONS))
+        self.assertEqual((info.report_id, info.client_id), (REPORT_ID, CLIENT_ID))
+        self.assertEqual(dict(info.annotations), ANNOTATIONS)
+        self.assertEqual(list(info.annotations), sorted(ANNOTATIONS, key=str.encode))
+        self.assertEqual(minidump.read_crashpad_annotations(bytearray(build_minidump({}))), {})
+
+    def test_malformed_dumps_raise_value_error(self):
+        good = build_minidump({"a": "1", "b": "2"})
+        count_at = STREAM_AT + 52
+        strings_at = count_at + 4 + 16
+        stream_entry = DIRECTORY_AT + 12
+        cases = [  # label, dump, words of the reason
+            ("empty", b"", "header"),
+            ("header version", put_u32(good, 4, 0x0001A794), "version"),
+            ("directory past the end", put_u32(good, 8, 0x10000000), "stream directory"),
+            ("no annotation stream", put_u32(good, stream_entry, 3), "no stream"),
+            ("two annotation streams", put_u32(good, DIRECTORY_AT, 0x43500001), "2 streams"),
+            ("stream past the end", put_u32(good, stream_entry + 4, len(good)), "outside the file"),
+            ("stream too short", put_u32(good, stream_entry + 4, 40), "stream header"),
+            ("stream version", put_u32(good, STREAM_AT, 2), "stream version 2"),
+            ("dictionary not fixed up", put_u32(good, STREAM_AT + 40, 52), "outside"),
+            ("dictionary outside the stream", put_u32(good, STREAM_AT + 40, 8), "outside"),
+            ("dictionary size", put_u32(good, STREAM_AT + 36, 12), "does not fit 2"),
+            ("module list", put_u32(good, STREAM_AT + 44, 8), "module list"),
+            ("count runs past the end", put_u32(put_u32(good, count_at, 0x1FFFFFFF),
+                                                STREAM_AT + 36, 4 + 8 * 0x1FFFFFFF), "entries"),
+            ("string position outside", put_u32(good, count_at + 4, 0xFFFFFFF0), "outside"),
+            ("string length outside", put_u32(good, strings_at, 0x7FFFFFFF), "outside"),
+            ("no zero byte", good[:strings_at + 5] + b"x" + good[strings_at + 6:], "zero byte"),
+            ("not UTF-8", good[:strings_at + 4] + b"\xff" + good[strings_at + 5:], "UTF-8"),
+            ("keys out of order", put_u32(good, count_at + 4, good.index(b"b\0") - 4), "order"),
+            ("repeated key", put_u32(put_u32(good, count_at + 12, good.index(b"a\0") - 4),
+                                     count_at + 16, good.index(b"1\0") - 4), "order"),
+        ]
+        for label, data, reason in cases:
+            with self.subTest(label):
+                with self.assertRaises(ValueError) as caught:
+                    minidump.read_crashpad_annotations(data)
+                self.assertIn(reason, str(caught.exception))
+
+    def test_random_mutations_only_raise_value_error(self):
+        generator = random.Random(20261212)
+        good = build_minidump(ANNOTATIONS)
+        interesting = (0, 1, 52, STREAM_AT, len(good) - 1, len(good), 0x7FFFFFFF, 0xFFFFFFFF)
+        outcomes = {"read": 0, "refused": 0}
+        for _ in range(3000):
+            data = bytearray(good)
+            for _ in range(generator.randint(1, 4)):
+                choice = generator.randrange(4)
+                offset = generator.randrange(len(data) - 4)
+                if choice == 0:
+                    data[offset] ^= 1 << generator.randrange(8)
+                elif choice == 1:
+                    data[offset:offset + 4] = struct.pack("<I", generator.choice(interesting))
+                elif choice == 2:
+                    del data[generator.randrange(len(data)) // 2 + 8:]
+                else:
+                    data[offset:offset] = bytes(generator.randrange(1, 9))
+                if len(data) < 8:
+                    break
+            try:
+                annotations = minidump.read_crashpad_annotations(bytes(data))
+            except ValueError:
+                outcomes["refused"] += 1
+                continue
+            outcomes["read"] += 1
+            self.assertTrue(all(isinstance(k, str) and isinstance(v, str)
+                                for k, v in annotations.items()))
+        self.assertGreater(outcomes["refused"], 0)
+        self.assertGreater(outcomes["read"], 0)
 
 
 class FaultTest(unittest.TestCase):
