@@ -4,7 +4,17 @@
 # `lite_installer.exe --silent` under Wine against it, and prints what a distributor would look at:
 # the exit code, the statistics events in order, the summary request, the command line setup
 # received, the files and registry values handed over, and where the log is.
+#
+# `scripts/demo.sh --crash` instead makes the installer crash on purpose (a switch of the test build)
+# and shows the crash report the local distribution server received: the form fields, the
+# annotations read back from the minidump, and what became of the dump file.
 set -euo pipefail
+crash=0
+case "${1:-}" in
+  --crash) crash=1 ;;
+  "") ;;
+  *) echo "usage: scripts/demo.sh [--crash]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 
 scripts/bootstrap.sh
@@ -19,8 +29,14 @@ KORVEL_ADD_ROOT_CERT="$PWD/build/win64/bin/add_root_cert.exe" \
   scripts/prepare_wine_prefix.sh "$prefix" win10 "$PWD/build/win64/test_pki/root_ca.der"
 export WINEPREFIX="$prefix"
 
-echo "[demo] running: lite_installer.exe --silent, against the local distribution server"
-echo
-python3 tests/e2e/silent_install.py --build build/win64 --work-dir build/demo/run
+if [ "$crash" = 1 ]; then
+  echo "[demo] running: lite_installer.exe --silent --test-crash-after-annotations, against the local distribution server"
+  echo
+  python3 tests/e2e/crash_report.py --build build/win64 --work-dir build/demo/crash
+else
+  echo "[demo] running: lite_installer.exe --silent, against the local distribution server"
+  echo
+  python3 tests/e2e/silent_install.py --build build/win64 --work-dir build/demo/run
+fi
 # Let the server end by itself: it saves the prefix's registry on the way out.
 wineserver -w
