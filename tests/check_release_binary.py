@@ -9,7 +9,7 @@ import base64
 import sys
 
 # Loopback endpoints, and the switches that exist only in test builds.
-FORBIDDEN_TEXTS = ["127.0.0.1", "localhost:", "test-retry-delay-ms", "test-old-system"]
+FORBIDDEN_TEXTS = ["127.0.0.1", "localhost:", "test-retry-delay-ms", "test-old-system", "test-crash-after-annotations"]
 
 
 def test_keys(table_path):

@@ -7,10 +7,12 @@
 
 #include "base/log_statement.h"
 #include "base/temp_path.h"
+#include "crash/scoped_crash_reporter_win.h"
 #include "installer/util/disk_space.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
+#include "lite_installer/config/endpoints.h"
 #include "lite_installer/execute_as_admin_win.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/graphics_runtime_win.h"
@@ -33,7 +35,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   int relaunch_exit_code = 0;
   const int secure_environment = EnsureSecureEnvironment(&relaunch_exit_code);
 
-  unbuilt::CrashReporter crash_reporter;
+  upload_file_minicrashpad::ScopedCrashReporter crash_reporter(endpoints::kCrashHost, kInstallerVersion);
   crash_reporter.SetAnnotation("ptype", "installer");
 
   // The logger lives until the process ends; it is never destroyed here.
@@ -83,7 +85,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   std::string language;
   if (distribution.GetParam(kLanguageParam, &language)) brand.set_interface_language(language);
   brand.FillDefaults();
-  unbuilt::SetRunAnnotations(&crash_reporter, distribution, brand);
+  for (const auto& [key, value] : distribution.params()) crash_reporter.SetAnnotation(key, value);
+  crash_reporter.SetAnnotation("brand_id", brand.brand_id());
+  crash_reporter.SetAnnotation("brand_name", brand.brand_name());
+  crash_reporter.SetAnnotation("default_language", brand.interface_language());
+#if defined(KORVEL_LOCAL_FLAVOUR)
+  if (command_line.HasSwitch(switches::kTestCrash)) {
+    // An access violation the compiler cannot see coming, with every annotation in place.
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 0;
+  }
+#endif
 
   int text_id = 0;
   if (!IsCpuSupported(&text_id)) {

@@ -94,6 +94,9 @@ inline constexpr char kTestRetryDelayMs[] = "test-retry-delay-ms";
 // Test builds only: the start-up behaves as on a system too old to restrict the DLL search path,
 // so that the relaunch from a fresh directory can be exercised on any system.
 inline constexpr char kTestOldSystem[] = "test-old-system";
+// Test builds only: the installer crashes with an access violation once its crash annotations are
+// set, so that the crash report can be followed to the server.
+inline constexpr char kTestCrash[] = "test-crash-after-annotations";
 #endif
 
 }  // namespace switches

@@ -7,10 +7,6 @@
 namespace lite_installer {
 namespace unbuilt {
 
-void CrashReporter::SetAnnotation(const std::string&, const std::string&) {}
-
-void SetRunAnnotations(CrashReporter*, const DistribInfoParams&, const BrandPackageInfo&) {}
-
 int RunMainWindow(const BrandPackageInfo&, const DistribInfoParams&, int* installer_result) {
   *installer_result = kExitNothingRan;
   return 1;

@@ -14,18 +14,6 @@ class DistribInfoParams;
 
 namespace unbuilt {
 
-// Crash reporting is not in place yet: annotations are accepted and kept nowhere.
-class CrashReporter {
- public:
-  CrashReporter() = default;
-  CrashReporter(const CrashReporter&) = delete;
-  CrashReporter& operator=(const CrashReporter&) = delete;
-  void SetAnnotation(const std::string& key, const std::string& value);
-};
-
-void SetRunAnnotations(CrashReporter* crash_reporter, const DistribInfoParams& distribution,
-                       const BrandPackageInfo& brand);
-
 // No window yet: the "window" ends at once as if finished, with nothing installed.
 int RunMainWindow(const BrandPackageInfo& brand, const DistribInfoParams& distribution, int* installer_result);
 void ShowDiskSpaceNotice(const BrandPackageInfo& brand);

@@ -4,7 +4,8 @@
 Serves every endpoint the installer's local flavour talks to on one loopback port: the setup
 archive (with Range support), the variations seed and ABT configuration with their headers, the
 server configuration and wallpaper bundles, background slides, legal and site pages, the
-statistics events, the installation summary and crash uploads. Each request can be written to a
+statistics events, the installation summary and crash uploads (decoded and checked against the
+minidump they carry, see crash_upload.py and minidump.py). Each request can be written to a
 JSON-lines record, and faults can be injected per path prefix. Python 3 standard library only.
 """
 
@@ -25,6 +26,8 @@ import zipfile
 import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+import crash_upload
+
 HOST = "127.0.0.1"
 DEFAULT_PORT = 18451
 DEFAULT_TIME_LIMIT = 600.0
@@ -43,6 +46,12 @@ PAGE_PREFIXES = ("/legal", "/browser_agreement", "/confidential", "/download", "
 HOP_PREFIX = "/_hop/"
 HOP_PATH = re.compile(r"^/_hop/(\d+)-(\d+)(/.*)$")
 READ_BLOCK = 64 * 1024
+# Request bodies (and a crash upload once gzip-decoded) larger than this are refused.
+MAX_BODY_SIZE = 64 * 1024 * 1024
+DEFAULT_BODY_TIMEOUT = 30.0
+CHUNK_LINE_LIMIT = 1024
+HEX_DIGITS = re.compile(rb"^[0-9A-Fa-f]+$")
+DECIMAL_DIGITS = re.compile(r"^[0-9]+$")
 
 HELP_EPILOG = """\
 fault specs (--fault, repeatable; PREFIX is matched against the start of the request path):
@@ -57,6 +66,13 @@ fault specs (--fault, repeatable; PREFIX is matched against the start of the req
   lie:PREFIX:N             claim N more bytes in Content-Length than are sent, then close
   Any spec may end in @K: the fault then hits only the first K matching requests. A request
   gets the first fault, in command-line order, that matches it and has requests left.
+  A crash upload that meets a status fault (status:/submit:500, status:/submit:302) is still
+  read, checked, stored and recorded; only the answer changes. The 302 carries no Location.
+
+crash uploads (POST /submit, Content-Length or chunked, gzip-encoded or plain, at most 64 MiB
+before and after decoding): the multipart body is checked against the minidump it carries and
+answered 200 when it agrees, 400 with the reason otherwise. The body and the dump are kept in
+--crash-dir as <report id>.body and <report id>.dmp; the record line holds a "crash" member.
 
 record lines (--record): one JSON object per request, see README.md.
 """
@@ -139,6 +155,10 @@ class Fault:
             raise FaultSpecError("slow needs a positive rate: " + spec)
         if self.kind == "redirect" and self.value == 0:
             raise FaultSpecError("redirect needs at least one hop: " + spec)
+
+
+class BodyError(ValueError):
+    pass
 
 
 class FaultTable:
@@ -287,8 +307,8 @@ class Server(ThreadingHTTPServer):
         self.faults = FaultTable([Fault(spec) for spec in options.fault])
         if options.record:
             self.record = open(options.record, "a", encoding="utf-8")
-        self.crash_dir = options.crash_dir or (
-            os.path.dirname(os.path.abspath(options.record)) if options.record else os.getcwd())
+        self.crash_dir = os.path.abspath(options.crash_dir or (
+            os.path.dirname(os.path.abspath(options.record)) if options.record else os.getcwd()))
         self.crash_count = 0
         self.seed = read_optional(options.seed, BUILTIN_SEED)
         self.config_bundle = read_optional(options.config_bundle, BUILTIN_CONFIG_BUNDLE)
@@ -307,12 +327,31 @@ class Server(ThreadingHTTPServer):
             self.record.write(line + "\n")
             self.record.flush()
 
-    def next_crash_file(self):
-        with self.record_lock:
-            self.crash_count += 1
-            number = self.crash_count
-        stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y%m%dT%H%M%S")
-        return os.path.join(self.crash_dir, "crash-%s-%d-%03d.body" % (stamp, os.getpid(), number))
+    def store_crash_files(self, base, files):
+        """Writes `files` (extension to bytes) to new files of one name in the crash directory:
+        `base`, or the upload's number when `base` is None; when a name is taken, all of them get
+        "-2", "-3", ... appended. Returns extension to path."""
+        if base is None:
+            with self.record_lock:
+                self.crash_count += 1
+                number = self.crash_count
+            stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y%m%dT%H%M%S")
+            base = "crash-%s-%d-%03d" % (stamp, os.getpid(), number)
+        os.makedirs(self.crash_dir, exist_ok=True)
+        for attempt in range(1, 1000):
+            name = base if attempt == 1 else "%s-%d" % (base, attempt)
+            paths = {}
+            try:
+                for extension, data in files.items():
+                    path = os.path.join(self.crash_dir, name + extension)
+                    with open(path, "xb") as output:
+                        paths[extension] = path
+                        output.write(data)
+                return paths
+            except FileExistsError:
+                for path in paths.values():
+                    os.remove(path)
+        raise OSError("no free name for " + base)
 
     def server_close(self):
         super().server_close()
@@ -351,11 +390,16 @@ class Handler(BaseHTTPRequestHandler):
 
     def handle_request(self, send_body):
         raw_path, _, query = self.path.partition("?")
-        body = self.read_request_body()
-        if body is None:
+        self.body_framing, self.body_error = None, None
+        try:
+            body = self.read_request_body()
+        except BodyError as error:
+            # The rest of the body is unread: the connection cannot carry another request.
             self.close_connection = True
-            self.send_error(400, "bad request body")
-            return
+            if raw_path != SUBMIT_PATH:
+                self.send_error(400, "bad request body")
+                return
+            body, self.body_error = None, str(error)
 
         resource_path, hop = raw_path, None
         match = HOP_PATH.match(raw_path)
@@ -392,6 +436,8 @@ class Handler(BaseHTTPRequestHandler):
         elif in_chain:
             response = redirect_response(hop[0], hop[1], resource_path, query)
         elif fault and fault.kind == "status":
+            if resource_path == SUBMIT_PATH and self.command == "POST":
+                self.route(resource_path, query, body, entry)  # decoded and recorded all the same
             response = text_response(fault.value, "status %d for %s" % (fault.value, raw_path))
         else:
             response = self.route(resource_path, query, body, entry)
@@ -400,36 +446,71 @@ class Handler(BaseHTTPRequestHandler):
         self.send_with_fault(response, fault, send_body)
 
     def read_request_body(self):
-        if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
-            data = bytearray()
-            while True:
-                line = self.rfile.readline(1024)
-                if not line:
-                    return None
-                size_text = line.split(b";", 1)[0].strip()
-                try:
-                    size = int(size_text, 16)
-                except ValueError:
-                    return None
-                if size == 0:
-                    while True:  # trailers end with an empty line
-                        trailer = self.rfile.readline(8192)
-                        if trailer in (b"\r\n", b"\n", b""):
-                            return bytes(data)
-                chunk = self.rfile.read(size)
-                if len(chunk) != size:
-                    return None
-                data += chunk
-                self.rfile.readline(8)
-        length = self.headers.get("Content-Length")
-        if length is None:
+        """The request body without its framing; BodyError when it cannot be read whole.
+
+        Chunked framing wins over a Content-Length sent beside it. Neither gives an empty body.
+        Reading stops at MAX_BODY_SIZE and after --body-timeout seconds without data.
+        """
+        transfer_encoding = self.headers.get_all("Transfer-Encoding")
+        lengths = self.headers.get_all("Content-Length")
+        if not transfer_encoding and not lengths:
             return b""
+        self.connection.settimeout(self.server.options.body_timeout)
         try:
-            size = int(length)
-        except ValueError:
-            return None
-        data = self.rfile.read(size) if size > 0 else b""
-        return data if len(data) == size else None
+            if transfer_encoding:
+                codings = [c.strip().lower() for c in ",".join(transfer_encoding).split(",")]
+                if codings != ["chunked"]:
+                    raise BodyError("unsupported Transfer-Encoding %r" % ", ".join(transfer_encoding))
+                self.body_framing = "chunked"
+                return self.read_chunked_body()
+            self.body_framing = "length"
+            return self.read_sized_body(lengths)
+        except OSError as error:  # a timeout or a reset
+            raise BodyError("body: %s" % (error or type(error).__name__)) from None
+        finally:
+            self.connection.settimeout(None)
+
+    def read_sized_body(self, lengths):
+        if len(set(length.strip() for length in lengths)) != 1:
+            raise BodyError("conflicting Content-Length headers")
+        length = lengths[0].strip()
+        if not DECIMAL_DIGITS.match(length):
+            raise BodyError("bad Content-Length %r" % length)
+        size = int(length)
+        if size > MAX_BODY_SIZE:
+            raise BodyError("Content-Length %d exceeds %d" % (size, MAX_BODY_SIZE))
+        data = self.rfile.read(size) if size else b""
+        if len(data) != size:
+            raise BodyError("body ends after %d of %d bytes" % (len(data), size))
+        return data
+
+    def read_chunked_body(self):
+        data = bytearray()
+        while True:
+            line = self.rfile.readline(CHUNK_LINE_LIMIT + 1)
+            if not line.endswith(b"\n"):
+                raise BodyError("chunk size line truncated or too long")
+            size_text = line.split(b";", 1)[0].strip()
+            if not HEX_DIGITS.match(size_text):
+                raise BodyError("bad chunk size %r" % size_text.decode("latin-1"))
+            size = int(size_text, 16)
+            if size > MAX_BODY_SIZE - len(data):
+                raise BodyError("chunked body exceeds %d bytes" % MAX_BODY_SIZE)
+            if size == 0:
+                break
+            chunk = self.rfile.read(size)
+            if len(chunk) != size:
+                raise BodyError("chunk ends after %d of %d bytes" % (len(chunk), size))
+            data += chunk
+            if self.rfile.read(2) != b"\r\n":
+                raise BodyError("chunk of %d bytes is not followed by CR LF" % size)
+        for _ in range(100):  # trailer lines, up to the empty line
+            trailer = self.rfile.readline(CHUNK_LINE_LIMIT + 1)
+            if trailer in (b"\r\n", b"\n"):
+                return bytes(data)
+            if not trailer.endswith(b"\n"):
+                raise BodyError("chunked body ends before its last empty line")
+        raise BodyError("too many trailer lines")
 
     # -- endpoints
 
@@ -493,17 +574,27 @@ class Handler(BaseHTTPRequestHandler):
         return text_response(404, "no slide: " + path)
 
     def store_crash(self, body, entry):
-        target = self.server.next_crash_file()
+        upload = crash_upload.CrashUpload(self.body_framing, self.headers.get("Content-Encoding"),
+                                          entry["query"])
+        if self.body_error:
+            upload.error = self.body_error
+        upload.decode(self.headers.get("Content-Type"), body, MAX_BODY_SIZE)
+        base = upload.info.report_id if upload.info else None
+        files = {".body": body, ".dmp": upload.dump}
         try:
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(target, "wb") as output:
-                output.write(body)
+            paths = self.server.store_crash_files(
+                base, {extension: data for extension, data in files.items() if data is not None})
+            if body is not None:
+                entry["body_file"], entry["body_size"] = paths[".body"], len(body)
+            upload.dump_file = paths.get(".dmp")
         except OSError as error:
             entry["body_error"] = str(error)
+            entry["crash"] = upload.record()
             return text_response(500, "cannot store the upload")
-        entry["body_file"] = target
-        entry["body_size"] = len(body)
-        return Response(200, os.path.basename(target).encode("ascii"), "text/plain")
+        entry["crash"] = upload.record()
+        if not upload.valid:
+            return text_response(400, "bad crash upload: " + upload.error)
+        return text_response(200, upload.info.report_id)
 
     # -- sending
 
@@ -572,8 +663,12 @@ def parse_args(argv):
     parser.add_argument("--record", metavar="FILE",
                         help="append one JSON line per request to FILE")
     parser.add_argument("--crash-dir", metavar="DIR",
-                        help="where /submit bodies are stored (default: the record file's "
-                        "directory, else the current directory)")
+                        help="where /submit bodies and their dumps are stored (default: the "
+                        "record file's directory, else the current directory)")
+    parser.add_argument("--body-timeout", type=float, default=DEFAULT_BODY_TIMEOUT,
+                        metavar="SECONDS",
+                        help="a request body that stalls this long is refused with 400 "
+                        "(default %(default)s)")
     parser.add_argument("--seed", metavar="FILE",
                         help="body of the variations seed and /ab/get (default: built-in bytes)")
     parser.add_argument("--seed-signature", default="a29ydmVsLWxvY2FsLXNlZWQ=", metavar="TEXT",
@@ -600,6 +695,8 @@ def parse_args(argv):
     options = parser.parse_args(argv)
     if options.time_limit <= 0:
         parser.error("--time-limit must be positive")
+    if options.body_timeout <= 0:
+        parser.error("--body-timeout must be positive")
     if not 0 <= options.port <= 65535:
         parser.error("--port must be 0..65535")
     if options.archive and not os.path.isfile(options.archive):

@@ -1,23 +1,135 @@
 #!/usr/bin/env python3
 """Tests of the local distribution server, run against a real server process on a free port."""
 
+import gzip
 import http.client
 import io
 import json
 import os
+import random
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 import urllib.request
+import uuid
 import zipfile
+import zlib
 
-SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import crash_upload  # pylint: disable=wrong-import-position
+import minidump  # pylint: disable=wrong-import-position
+
+SERVER = os.path.join(HERE, "server.py")
 ARCHIVE_SIZE = 200000
+
+# Crash uploads: a small dump as the crash reporter writes it.
+REPORT_ID = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"
+CLIENT_ID = "F0E1D2C3-B4A5-9687-7869-5A4B3C2D1E0F"
+ANNOTATIONS = {
+    "uid": CLIENT_ID,
+    "report_id": REPORT_ID,
+    "ver": "25.2.5.956",
+    "plat": "Win32",
+    "prod": "Korvel",
+    "gzip_enabled": "false",
+    "brand": "korvel-\u00e9t\u00e9",
+    'odd"name%\r\n': "two\r\nlines",
+    "upload_file_minidump": "kept in the dump only",
+}
+QUERY = "product=Korvel&version=25.2.5.956"
+BOUNDARY = "---MultipartBoundary-0123456789abcdefghijABCDEFGHIJzz---"
+# The dump's layout: header, a directory of two entries, an unrelated stream, the annotations.
+DIRECTORY_AT = 32
+OTHER_STREAM = bytes(range(24))
+STREAM_AT = DIRECTORY_AT + 2 * 12 + len(OTHER_STREAM)
+
+
+def build_minidump(annotations, report_id=REPORT_ID, client_id=CLIENT_ID):
+    """Header, directory (a system-info stream, then the annotation stream), stream data, and a
+    little memory after it. Keys sorted bytewise; every position is a file position."""
+    keys = sorted(annotations, key=lambda key: key.encode())
+    strings_at = STREAM_AT + 56 + 8 * len(keys)
+    entries, strings = b"", b""
+    for key in keys:
+        for item in (key, annotations[key]):
+            raw = item.encode()
+            entries += struct.pack("<I", strings_at + len(strings))
+            strings += struct.pack("<I", len(raw)) + raw + b"\0"
+    stream = struct.pack("<I16s16sII8sI", 1, uuid.UUID(report_id).bytes_le,
+                         uuid.UUID(client_id).bytes_le, 4 + 8 * len(keys), STREAM_AT + 52,
+                         bytes(8), len(keys)) + entries + strings
+    header = struct.pack("<4sIIIIIQ", b"MDMP", 0x0001A793, 2, DIRECTORY_AT, 0, 0x5F000000, 0)
+    directory = (struct.pack("<III", 7, len(OTHER_STREAM), DIRECTORY_AT + 24) +
+                 struct.pack("<III", minidump.CRASHPAD_INFO_STREAM_TYPE, len(stream), STREAM_AT))
+    return header + directory + OTHER_STREAM + stream + b"\xcc" * 40
+
+
+def put_u32(data, offset, value):
+    return data[:offset] + struct.pack("<I", value) + data[offset + 4:]
+
+
+def encode_name(name):
+    return "".join("%%%02x" % ord(c) if c in '\r\n"%' else c for c in name).encode()
+
+
+def new_upload(annotations=ANNOTATIONS):
+    """The parts of an upload as the reporter makes them; a test changes some and renders it."""
+    dump = build_minidump(annotations)
+    return {
+        "dump": dump,
+        "fields": {k: v for k, v in annotations.items() if k != "upload_file_minidump"},
+        "files": [("upload_file_minidump", annotations["uid"] + ".dmp",
+                   "application/octet-stream", dump)],
+        "query": QUERY,
+        "content_type": "multipart/form-data; boundary=" + BOUNDARY,
+        "gzip": False,
+    }
+
+
+def render_upload(upload):
+    """(path, headers, body) of an upload; the body gzip-encoded when upload["gzip"]."""
+    delimiter = b"--" + BOUNDARY.encode()
+    body = b""
+    for name, value in sorted(upload["fields"].items()):
+        body += (delimiter + b'\r\nContent-Disposition: form-data; name="' + encode_name(name) +
+                 b'"\r\n\r\n' + value.encode() + b"\r\n")
+    for name, file_name, content_type, data in upload["files"]:
+        body += (delimiter + b'\r\nContent-Disposition: form-data; name="' + encode_name(name) +
+                 b'"; filename="' + encode_name(file_name) + b'"\r\nContent-Type: ' +
+                 content_type.encode() + b"\r\n\r\n" + data + b"\r\n")
+    body += delimiter + b"--\r\n"
+    headers = {"Content-Type": upload["content_type"]}
+    if upload["gzip"]:
+        body = gzip.compress(body)
+        headers["Content-Encoding"] = "gzip"
+    return "/submit?" + upload["query"], headers, body
+
+
+def post(port, path, headers, body, framing="length"):
+    """Sends a POST framed by Content-Length, chunks, or both (chunks, and a Content-Length
+    that counts the unframed body); returns (status, headers, body) of the answer."""
+    lines = ["POST %s HTTP/1.1" % path, "Host: 127.0.0.1", "Connection: close"]
+    lines += ["%s: %s" % item for item in headers.items()]
+    if framing in ("length", "both"):
+        lines.append("Content-Length: %d" % len(body))
+    if framing in ("chunked", "both"):
+        lines.append("Transfer-Encoding: chunked")
+        sizes = (1, 700, 4096)  # uneven pieces, the last one repeated
+        pieces, rest = [], body
+        while rest:
+            size = sizes[min(len(pieces), len(sizes) - 1)]
+            pieces.append(rest[:size])
+            rest = rest[size:]
+        body = b"".join(b"%x\r\n%s\r\n" % (len(p), p) for p in pieces) + b"0\r\n\r\n"
+    request = ("\r\n".join(lines) + "\r\n\r\n").encode("utf-8") + body
+    return split_response(raw_exchange(port, request))
 
 
 class ServerProcess:
@@ -69,10 +181,13 @@ class ServerProcess:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def raw_exchange(port, request, timeout=10):
-    """Sends raw request bytes and returns everything the server sends until it closes."""
+def raw_exchange(port, request, timeout=10, half_close=False):
+    """Sends raw request bytes and returns everything the server sends until it closes;
+    `half_close` ends the sending side after the request."""
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
         connection.sendall(request)
+        if half_close:
+            connection.shutdown(socket.SHUT_WR)
         received = b""
         while True:
             block = connection.recv(65536)
@@ -201,33 +316,6 @@ class EndpointTest(unittest.TestCase):
                 self.assertEqual(self.server.request("GET", path)[0], 200)
         self.assertEqual(self.server.request("GET", "/no/such/thing")[0], 404)
 
-    def test_submit_stores_the_body(self):
-        payload = bytes(range(256)) * 300
-        status, _, _ = self.server.request(
-            "POST", "/submit?product=Korvel&version=1.0&guid=G1", {"Content-Type": "x/y"}, payload)
-        self.assertEqual(status, 200)
-
-        chunks = [payload[:1000], payload[1000:40000], payload[40000:]]
-        chunked = b"".join(b"%x\r\n%s\r\n" % (len(c), c) for c in chunks) + b"0\r\n\r\n"
-        raw = raw_exchange(
-            self.server.port,
-            b"POST /submit?product=Korvel&guid=G2 HTTP/1.1\r\nHost: x\r\n"
-            b"Transfer-Encoding: chunked\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n" +
-            chunked)
-        self.assertEqual(split_response(raw)[0], 200)
-        self.assertEqual(self.server.request("GET", "/submit")[0], 405)
-
-        uploads = [r for r in self.server.records() if r["path"] == "/submit" and
-                   r["method"] == "POST"]
-        self.assertEqual([u["params"]["guid"] for u in uploads], ["G1", "G2"])
-        self.assertEqual(uploads[1]["headers"]["Content-Encoding"], "gzip")
-        for upload in uploads:
-            self.assertEqual(os.path.dirname(upload["body_file"]), self.server.dir)
-            self.assertEqual(upload["body_size"], len(payload))
-            with open(upload["body_file"], "rb") as source:
-                self.assertEqual(source.read(), payload)
-        self.assertNotEqual(uploads[0]["body_file"], uploads[1]["body_file"])
-
     def test_record_decodes_statistics_and_summary(self):
         # As the installer builds it: url escaped twice, then every value escaped as a segment
         # (which leaves "%" alone); testids carries a literal "%3B". The address itself holds an
@@ -260,6 +348,290 @@ class EndpointTest(unittest.TestCase):
         self.assertEqual(summary["status"], 200)
 
 
+class SubmitTest(unittest.TestCase):
+    """Crash uploads through a live server: framing, encoding, and the checks of the content."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = ServerProcess("--body-timeout", "1")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def last_crash(self):
+        entry = self.server.records()[-1]
+        self.assertEqual(entry["path"], "/submit")
+        return entry, entry["crash"]
+
+    def read_file(self, path):
+        self.assertEqual(os.path.dirname(path), self.server.dir)
+        with open(path, "rb") as source:
+            return source.read()
+
+    def test_valid_uploads_in_every_framing_and_encoding(self):
+        stored = set()
+        for framing in ("length", "chunked", "both"):
+            for compressed in (False, True):
+                with self.subTest(framing=framing, gzip=compressed):
+                    annotations = dict(ANNOTATIONS, gzip_enabled="true" if compressed else "false")
+                    upload = new_upload(annotations)
+                    upload["gzip"] = compressed
+                    path, headers, body = render_upload(upload)
+                    status, _, answer = post(self.server.port, path, headers, body, framing)
+                    entry, crash = self.last_crash()
+                    self.assertEqual((status, crash["error"], crash["valid"]), (200, None, True),
+                                     answer)
+                    self.assertEqual(entry["status"], 200)
+                    self.assertEqual(crash["framing"], "length" if framing == "length" else "chunked")
+                    self.assertEqual(crash["content_encoding"], "gzip" if compressed else "")
+                    self.assertEqual(crash["boundary"], BOUNDARY)
+                    self.assertEqual(crash["query"], {"product": "Korvel", "version": "25.2.5.956"})
+                    self.assertEqual(crash["annotations"], annotations)
+                    self.assertEqual(crash["fields"], upload["fields"])
+                    self.assertEqual((crash["report_id"], crash["client_id"]), (REPORT_ID, CLIENT_ID))
+                    self.assertEqual(crash["file_name"], CLIENT_ID + ".dmp")
+                    self.assertEqual(crash["file_content_type"], "application/octet-stream")
+                    self.assertEqual(crash["file_size"], len(upload["dump"]))
+                    self.assertEqual(self.read_file(crash["dump_file"]), upload["dump"])
+                    self.assertEqual(self.read_file(entry["body_file"]), body)
+                    self.assertEqual(entry["body_size"], len(body))
+                    self.assertTrue(os.path.basename(crash["dump_file"]).startswith(REPORT_ID))
+                    self.assertEqual(os.path.splitext(crash["dump_file"])[0],
+                                     os.path.splitext(entry["body_file"])[0])
+                    stored.update((crash["dump_file"], entry["body_file"]))
+        self.assertEqual(len(stored), 12)  # the same report id never overwrites a stored file
+        self.assertEqual(self.server.request("GET", "/submit")[0], 405)
+
+    def test_query_follows_the_dump(self):
+        long_guid = "g" * 200
+        cases = [  # annotations changed, query, valid
+            ({"prod": "Korvel Browser/\u03b2"},
+             "product=Korvel%20Browser%2F%CE%B2&version=25.2.5.956", True),
+            ({"guid": "{A-B}"}, QUERY + "&guid=%7BA-B%7D", True),
+            # Each "&name=value" piece is cut to 127 characters.
+            ({"guid": long_guid}, QUERY + "&guid=" + "g" * 121, True),
+            ({"guid": long_guid}, QUERY + "&guid=" + long_guid, False),
+            ({"guid": "x"}, QUERY, False),
+            ({}, QUERY + "&guid=x", False),
+            ({}, "product=Korvel", False),
+            ({}, "product=Korvel&version=25.2.5.957", False),
+        ]
+        for changes, query, valid in cases:
+            with self.subTest(query=query):
+                upload = new_upload(dict(ANNOTATIONS, **changes))
+                upload["query"] = query
+                status, _, _ = post(self.server.port, *render_upload(upload))
+                _, crash = self.last_crash()
+                self.assertEqual((status, crash["valid"]), (200 if valid else 400, valid),
+                                 crash["error"])
+                if not valid:
+                    self.assertIn("query", crash["error"])
+
+    def test_content_that_disagrees_with_the_dump_is_refused(self):
+        def field(name, value):
+            return lambda u: u["fields"].__setitem__(name, value)
+
+        def dump(change):
+            def apply(u):
+                u["dump"] = change(u["dump"])
+                u["files"][0] = u["files"][0][:3] + (u["dump"],)
+            return apply
+
+        def other_ids(u):  # the form's ids are not the ones inside the dump
+            u["dump"] = build_minidump(ANNOTATIONS, report_id=CLIENT_ID, client_id=REPORT_ID)
+            u["files"][0] = u["files"][0][:3] + (u["dump"],)
+
+        def gzipped_but_flagged_false(u):
+            u["gzip"] = True
+
+        file_part = ("upload_file_minidump", CLIENT_ID + ".dmp", "application/octet-stream")
+        cases = [  # label, change, words of the reason
+            ("a field differs", field("brand", "korvel"), "form field 'brand'"),
+            ("a field the dump lacks", field("extra", "1"), "not in the dump"),
+            ("an annotation not sent", lambda u: u["fields"].pop("plat"), "'plat' is not a form"),
+            ("reserved name as a field", field("upload_file_minidump", "kept in the dump only"),
+             "sent as a form field"),
+            ("no file part", lambda u: u["files"].clear(), "0 file parts"),
+            ("two file parts", lambda u: u["files"].append(u["files"][0]), "2 file parts"),
+            ("file part renamed", lambda u: u["files"].__setitem__(
+                0, ("dump",) + u["files"][0][1:]), "named 'dump'"),
+            ("file name", lambda u: u["files"].__setitem__(
+                0, (file_part[0], REPORT_ID + ".dmp") + u["files"][0][2:]), "file name"),
+            ("content type", lambda u: u["files"].__setitem__(
+                0, file_part[:2] + ("text/plain", u["dump"])), "type is 'text/plain'"),
+            ("bad signature", dump(lambda d: b"MDMX" + d[4:]), "signature"),
+            ("truncated stream", dump(lambda d: d[:STREAM_AT + 70]), "outside the file"),
+            ("ids differ", other_ids, "form field uid"),
+            ("gzip flag", gzipped_but_flagged_false, "gzip_enabled"),
+            ("not multipart", lambda u: u.update(content_type="text/plain"), "multipart"),
+            ("odd boundary", lambda u: u.update(
+                content_type="multipart/form-data; boundary=abc"), "boundary"),
+        ]
+        for label, change, reason in cases:
+            with self.subTest(label):
+                upload = new_upload()
+                change(upload)
+                status, _, answer = post(self.server.port, *render_upload(upload))
+                entry, crash = self.last_crash()
+                self.assertEqual((status, entry["status"], crash["valid"]), (400, 400, False))
+                self.assertIn(reason, crash["error"])
+                self.assertIn(crash["error"], answer.decode())
+                self.assertEqual(self.read_file(entry["body_file"])[-10:],
+                                 render_upload(upload)[2][-10:])
+                if crash["dump_file"]:  # a dump that cannot be read is kept under the same name
+                    self.assertEqual(os.path.splitext(crash["dump_file"])[0],
+                                     os.path.splitext(entry["body_file"])[0])
+
+    def test_malformed_bodies_get_a_clean_400(self):
+        path, headers, body = render_upload(new_upload())
+        head = "POST /submit?%s HTTP/1.1\r\nHost: x\r\nContent-Type: %s\r\n" % (
+            QUERY, headers["Content-Type"])
+        head = head.encode()
+        chunked = head + b"Transfer-Encoding: chunked\r\n\r\n"
+        bomb = zlib.compressobj(wbits=31)
+        big = b"".join(bomb.compress(bytes(1 << 20)) for _ in range(64)) + bomb.compress(b"x")
+        big += bomb.flush()
+        cases = [  # label, request, reason
+            ("chunk size not hex", chunked + b"zz\r\nab\r\n0\r\n\r\n", "bad chunk size"),
+            ("negative chunk size", chunked + b"-1\r\nab\r\n0\r\n\r\n", "bad chunk size"),
+            ("huge chunk size", chunked + b"7fffffffffffffff\r\n", "exceeds"),
+            ("chunk cut short", chunked + b"100\r\n" + body[:10], "chunk ends after 10 of 256"),
+            ("chunk without CR LF", chunked + b"2\r\nabcd", "not followed by CR LF"),
+            ("no last chunk", chunked + b"2\r\nab\r\n", "truncated"),
+            ("no empty line after the last chunk", chunked + b"2\r\nab\r\n0\r\n", "ends before"),
+            ("gzip transfer coding",
+             head + b"Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", "Transfer-Encoding"),
+            ("length over the limit", head + b"Content-Length: 67108865\r\n\r\n", "exceeds"),
+            ("length not a number", head + b"Content-Length: 1_0\r\n\r\n" + body[:10],
+             "bad Content-Length"),
+            ("two lengths", head + b"Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+             "conflicting"),
+            ("body cut short", head + b"Content-Length: %d\r\n\r\n" % len(body) + body[:-1],
+             "ends after"),
+            ("not gzip", head + b"Content-Encoding: gzip\r\nContent-Length: %d\r\n\r\n" %
+             len(body) + body, "gzip"),
+            ("gzip cut short", head + b"Content-Encoding: gzip\r\nContent-Length: 30\r\n\r\n" +
+             gzip.compress(body)[:30], "truncated"),
+            ("gzip over the limit", head + b"Content-Encoding: gzip\r\nContent-Length: %d\r\n\r\n" %
+             len(big) + big, "exceeds"),
+            ("unknown encoding", head + b"Content-Encoding: br\r\nContent-Length: %d\r\n\r\n" %
+             len(body) + body, "Content-Encoding"),
+        ]
+        for label, request, reason in cases:
+            with self.subTest(label):
+                status, _, answer = split_response(
+                    raw_exchange(self.server.port, request, half_close=True))
+                _, crash = self.last_crash()
+                self.assertEqual((status, crash["valid"]), (400, False), answer)
+                self.assertIn(reason, crash["error"])
+        # A client that stops sending without closing is answered after the body timeout.
+        status, _, _ = split_response(
+            raw_exchange(self.server.port, head + b"Content-Length: 100\r\n\r\nabc"))
+        self.assertEqual(status, 400)
+        self.assertIn("timed out", self.last_crash()[1]["error"])
+        self.assertEqual(self.server.request("GET", "/download")[0], 200)
+
+
+class DecoderTest(unittest.TestCase):
+    """The dump reader and the upload decoder without a server."""
+
+    def test_reads_the_annotation_stream(self):
+        info = minidump.read_crashpad_info(build_minidump(ANNOTATIONS))
+        self.assertEqual((info.report_id, info.client_id), (REPORT_ID, CLIENT_ID))
+        self.assertEqual(dict(info.annotations), ANNOTATIONS)
+        self.assertEqual(list(info.annotations), sorted(ANNOTATIONS, key=str.encode))
+        self.assertEqual(minidump.read_crashpad_annotations(bytearray(build_minidump({}))), {})
+
+    def test_malformed_dumps_raise_value_error(self):
+        good = build_minidump({"a": "1", "b": "2"})
+        count_at = STREAM_AT + 52
+        strings_at = count_at + 4 + 16
+        stream_entry = DIRECTORY_AT + 12
+        cases = [  # label, dump, words of the reason
+            ("empty", b"", "header"),
+            ("header version", put_u32(good, 4, 0x0001A794), "version"),
+            ("directory past the end", put_u32(good, 8, 0x10000000), "stream directory"),
+            ("no annotation stream", put_u32(good, stream_entry, 3), "no stream"),
+            ("two annotation streams", put_u32(good, DIRECTORY_AT, 0x43500001), "2 streams"),
+            ("stream past the end", put_u32(good, stream_entry + 4, len(good)), "outside the file"),
+            ("stream too short", put_u32(good, stream_entry + 4, 40), "stream header"),
+            ("stream version", put_u32(good, STREAM_AT, 2), "stream version 2"),
+            ("dictionary not fixed up", put_u32(good, STREAM_AT + 40, 52), "outside"),
+            ("dictionary outside the stream", put_u32(good, STREAM_AT + 40, 8), "outside"),
+            ("dictionary size", put_u32(good, STREAM_AT + 36, 12), "does not fit 2"),
+            ("module list", put_u32(good, STREAM_AT + 44, 8), "module list"),
+            ("count runs past the end", put_u32(put_u32(good, count_at, 0x1FFFFFFF),
+                                                STREAM_AT + 36, 4 + 8 * 0x1FFFFFFF), "entries"),
+            ("string position outside", put_u32(good, count_at + 4, 0xFFFFFFF0), "outside"),
+            ("string length outside", put_u32(good, strings_at, 0x7FFFFFFF), "outside"),
+            ("no zero byte", good[:strings_at + 5] + b"x" + good[strings_at + 6:], "zero byte"),
+            ("not UTF-8", good[:strings_at + 4] + b"\xff" + good[strings_at + 5:], "UTF-8"),
+            ("keys out of order", put_u32(good, count_at + 4, good.index(b"b\0") - 4), "order"),
+            ("repeated key", put_u32(put_u32(good, count_at + 12, good.index(b"a\0") - 4),
+                                     count_at + 16, good.index(b"1\0") - 4), "order"),
+        ]
+        for label, data, reason in cases:
+            with self.subTest(label):
+                with self.assertRaises(ValueError) as caught:
+                    minidump.read_crashpad_annotations(data)
+                self.assertIn(reason, str(caught.exception))
+
+    def test_random_mutations_only_raise_value_error(self):
+        generator = random.Random(20261212)
+        good = build_minidump(ANNOTATIONS)
+        interesting = (0, 1, 52, STREAM_AT, len(good) - 1, len(good), 0x7FFFFFFF, 0xFFFFFFFF)
+        outcomes = {"read": 0, "refused": 0}
+        for _ in range(3000):
+            data = bytearray(good)
+            for _ in range(generator.randint(1, 4)):
+                choice = generator.randrange(4)
+                offset = generator.randrange(len(data) - 4)
+                if choice == 0:
+                    data[offset] ^= 1 << generator.randrange(8)
+                elif choice == 1:
+                    data[offset:offset + 4] = struct.pack("<I", generator.choice(interesting))
+                elif choice == 2:
+                    del data[generator.randrange(len(data)) // 2 + 8:]
+                else:
+                    data[offset:offset] = bytes(generator.randrange(1, 9))
+                if len(data) < 8:
+                    break
+            try:
+                annotations = minidump.read_crashpad_annotations(bytes(data))
+            except ValueError:
+                outcomes["refused"] += 1
+                continue
+            outcomes["read"] += 1
+            self.assertTrue(all(isinstance(k, str) and isinstance(v, str)
+                                for k, v in annotations.items()))
+        self.assertGreater(outcomes["refused"], 0)
+        self.assertGreater(outcomes["read"], 0)
+
+    def test_random_mutations_of_an_upload_are_refused_cleanly(self):
+        generator = random.Random(1212)
+        for compressed in (False, True):
+            upload = new_upload(dict(ANNOTATIONS, gzip_enabled="true" if compressed else "false"))
+            upload["gzip"] = compressed
+            _, headers, good = render_upload(upload)
+            refused = 0
+            for _ in range(1000):
+                data = bytearray(good)
+                for _ in range(generator.randint(1, 3)):
+                    offset = generator.randrange(len(data))
+                    if generator.randrange(2):
+                        data[offset] = generator.randrange(256)
+                    else:
+                        del data[offset:offset + generator.randrange(1, 64)]
+                decoded = crash_upload.CrashUpload("length", headers.get("Content-Encoding"),
+                                                   QUERY).decode(headers["Content-Type"],
+                                                                 bytes(data), 1 << 20)
+                json.dumps(decoded.record())
+                refused += not decoded.valid
+            with self.subTest(gzip=compressed):
+                self.assertGreater(refused, 0)
+
+
 class FaultTest(unittest.TestCase):
 
     @classmethod
@@ -272,7 +644,9 @@ class FaultTest(unittest.TestCase):
             "--fault", "slow:/ab/get:40",
             "--fault", "hang:/browser/hang/",
             "--fault", "redirect:/browser/redirect/:3",
-            "--fault", "cut:/browser/redirect/:10@1")
+            "--fault", "cut:/browser/redirect/:10@1",
+            "--fault", "status:/submit:500@1",
+            "--fault", "status:/submit:302@1")
 
     @classmethod
     def tearDownClass(cls):
@@ -288,6 +662,17 @@ class FaultTest(unittest.TestCase):
                     for _ in range(3)]
         self.assertEqual(statuses, [500, 200, 200])
         self.assertEqual(self.server.request("GET", "/browser/korvel/browser-setup.arc")[0], 200)
+
+    def test_submit_status_faults_still_take_the_upload(self):
+        upload = new_upload()
+        answers = [post(self.server.port, *render_upload(upload)) for _ in range(3)]
+        self.assertEqual([status for status, _, _ in answers], [500, 302, 200])
+        self.assertNotIn("location", answers[1][1])  # nothing for the client to follow
+        uploads = [r for r in self.server.records() if r["path"] == "/submit"]
+        self.assertEqual([(u["status"], u.get("fault"), u["crash"]["valid"]) for u in uploads],
+                         [(500, "status:/submit:500@1", True), (302, "status:/submit:302@1", True),
+                          (200, None, True)])
+        self.assertEqual(uploads[0]["crash"]["annotations"], ANNOTATIONS)
 
     def test_cut_and_lie_close_early(self):
         status, headers, body = self.get_raw("/browser/cut/browser-setup.arc")
@@ -369,8 +754,10 @@ class ContentOptionsTest(unittest.TestCase):
         self.assertEqual(server.request("GET", "/wallpapers/x")[2], b"walls")
         self.assertEqual(server.request("GET", "/browser/installer/en/x2/05.png")[2], b"img")
         self.assertEqual(server.request("GET", "/browser/installer/en/x2/06.png")[0], 404)
-        self.assertEqual(server.request("POST", "/submit", body=b"dump")[0], 200)
-        self.assertEqual(os.path.dirname(server.records()[-1]["body_file"]), crash_dir)
+        self.assertEqual(post(server.port, *render_upload(new_upload()))[0], 200)
+        record = server.records()[-1]
+        self.assertEqual(os.path.dirname(record["body_file"]), crash_dir)
+        self.assertEqual(os.path.dirname(record["crash"]["dump_file"]), crash_dir)
 
 
 class ArchiveAtTest(unittest.TestCase):
@@ -438,12 +825,13 @@ class LifecycleTest(unittest.TestCase):
         result = subprocess.run([sys.executable, SERVER, "--help"], capture_output=True,
                                 text=True, timeout=20, check=False)
         self.assertEqual(result.returncode, 0)
-        for text in ("--port", "--archive", "--archive-at", "--record", "--crash-dir", "--seed", "--fault",
+        for text in ("--port", "--archive", "--archive-at", "--record", "--crash-dir", "--seed",
+                     "--fault", "--body-timeout", "status:/submit:500",
                      "--time-limit", "status:PREFIX:CODE", "cut:PREFIX:N",
                      "slow:PREFIX:BPS", "hang:PREFIX", "redirect:PREFIX:N", "lie:PREFIX:N", "@K"):
             self.assertIn(text, result.stdout)
         for bad in (["--fault", "drop:/x:1"], ["--fault", "cut:/x"], ["--fault", "status:x:500"],
-                    ["--time-limit", "0"], ["--archive", "/no/such/file"],
+                    ["--time-limit", "0"], ["--body-timeout", "0"], ["--archive", "/no/such/file"],
                     ["--archive-at", "/x/"], ["--archive-at", "x/=" + SERVER],
                     ["--archive-at", "/x/=/no/such/file"]):
             with self.subTest(arguments=bad):

@@ -1,0 +1,88 @@
+// The installer's crash reporter: while it exists it is the process's unhandled-exception filter. A
+// crash writes a minidump carrying the report's annotations and uploads it at once, from inside the
+// crashing process.
+#ifndef CRASH_SCOPED_CRASH_REPORTER_WIN_H_
+#define CRASH_SCOPED_CRASH_REPORTER_WIN_H_
+
+#include <windows.h>
+#include <dbghelp.h>
+
+#include <memory>
+#include <string>
+
+#include "crash/crash_report_url.h"
+#include "crash/crashpad_info_stream.h"
+
+namespace upload_file_minicrashpad {
+
+class ScopedCrashReporter {
+ public:
+  class Impl;
+
+  // |upload_base_url| is the crash-collection endpoint's address (the report goes to its "/submit");
+  // |version| the program's own version.
+  ScopedCrashReporter(const std::string& upload_base_url, const std::string& version);
+  // Gives the previous filter back; the annotations are dropped and no dump is written.
+  ~ScopedCrashReporter();
+  ScopedCrashReporter(const ScopedCrashReporter&) = delete;
+  ScopedCrashReporter& operator=(const ScopedCrashReporter&) = delete;
+
+  // Stores or replaces an annotation; an empty key or value is ignored.
+  void SetAnnotation(const std::string& key, const std::string& value);
+
+  Impl* impl() const { return impl_.get(); }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+class ScopedCrashReporter::Impl {
+ public:
+  using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE process, DWORD process_id, HANDLE file,
+                                                 MINIDUMP_TYPE dump_type, PMINIDUMP_EXCEPTION_INFORMATION exception,
+                                                 PMINIDUMP_USER_STREAM_INFORMATION user_streams,
+                                                 PMINIDUMP_CALLBACK_INFORMATION callback);
+
+  Impl(const std::string& upload_base_url, const std::string& version);
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  void SetAnnotation(const std::string& key, const std::string& value);
+
+  // What the filter does for one exception: the dump, the upload when the dump was written, then
+  // the previous filter's answer (or "continue the search" without one).
+  LONG HandleException(EXCEPTION_POINTERS* exception);
+  // Writes the dump with the user stream and fixes its positions up. False when anything failed.
+  bool WriteMinidump(EXCEPTION_POINTERS* exception);
+  // Uploads the dump file; deletes it when the upload succeeded.
+  bool SendReport();
+
+  // Gives the previous filter back and stops being the process's reporter.
+  void Uninstall();
+
+  const std::wstring& dump_path() const { return dump_path_; }
+  const Annotations& annotations() const { return annotations_; }
+  const CrashGuid& client_id() const { return client_id_; }
+  const CrashGuid& report_id() const { return report_id_; }
+  bool filter_installed() const { return filter_installed_; }
+
+ private:
+  std::wstring dump_path_;
+  HMODULE dbghelp_ = nullptr;
+  MiniDumpWriteDumpFunction dump_writer_ = nullptr;
+  CrashGuid client_id_;
+  CrashGuid report_id_;
+  const bool upload_ = true;
+  const bool gzip_ = true;
+  Annotations annotations_;
+  LPTOP_LEVEL_EXCEPTION_FILTER previous_filter_ = nullptr;
+
+  bool filter_installed_ = false;
+  LONG volatile handled_ = 0;
+  const std::string upload_base_url_;
+};
+
+}  // namespace upload_file_minicrashpad
+
+#endif  // CRASH_SCOPED_CRASH_REPORTER_WIN_H_
