@@ -189,6 +189,14 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
     return false;
   }
 
+  // A redirected report would arrive somewhere else, or as a GET without its body: the answer to
+  // this request is the answer.
+  DWORD disabled_features = WINHTTP_DISABLE_REDIRECTS;
+  if (!::WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled_features, sizeof(disabled_features))) {
+    LogWinHttpError("WinHttpSetOption");
+    return false;
+  }
+
   bool chunked = true;
   DWORD announced_length = 0;
   for (const auto& [name, value] : headers_) {

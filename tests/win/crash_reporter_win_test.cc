@@ -1,6 +1,8 @@
 // The crash reporter and its WinHTTP transport, against local distribution servers that receive
 // crash reports (one answering 200, one 500, one 302).
 #include <windows.h>
+// The JSON reader's GetObject, not the GDI macro.
+#undef GetObject
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "crash/crashpad_info_stream.h"
 #include "crash/http_body.h"
 #include "crash/http_transport_win.h"
+#include "crash/module_version_win.h"
 #include "crash/scoped_crash_reporter_win.h"
 #include "gtest_support/log_capture.h"
 #include "test_support_win.h"
@@ -112,10 +115,19 @@ class FailingBody final : public HttpBodyStream {
   bool given_ = false;
 };
 
+// The Windows part is there only when kernel32.dll's version resource marks it a 32-bit NT file
+// (Wine's does not).
 TEST(HttpTransportWin, UserAgentNamesTheClientWinHttpAndWindows) {
-  EXPECT_TRUE(std::regex_match(HttpTransportWin::UserAgent(),
-                               std::regex(R"(Crashpad/0\.8\.0 WinHTTP/\d+\.\d+\.\d+\.\d+ Windows_NT/\d+\.\d+\.\d+\.\d+ \(x64\))")))
-      << HttpTransportWin::UserAgent();
+  const std::string agent = HttpTransportWin::UserAgent();
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(
+      agent, match, std::regex(R"(Crashpad/0\.8\.0 WinHTTP/\d+\.\d+\.\d+\.\d+( Windows_NT/\d+\.\d+\.\d+\.\d+ \(x64\))?)")))
+      << agent;
+  wchar_t system[MAX_PATH];
+  ASSERT_NE(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+  VS_FIXEDFILEINFO kernel32 = {};
+  ASSERT_TRUE(GetModuleVersionAndType(std::wstring(system) + L"\\kernel32.dll", &kernel32));
+  EXPECT_EQ(match[1].matched, kernel32.dwFileOS == VOS_NT_WINDOWS32) << agent;
 }
 
 // Without a Content-Length the body goes out in chunks, one per read of up to 32 KiB, each written
@@ -144,6 +156,7 @@ TEST(HttpTransportWin, BodyWithoutLengthIsWrittenAsChunks) {
     transport.SetUrl(server.origin + "/submit");
     transport.SetHeader("Content-Type", "application/octet-stream");
     transport.SetBodyStream(std::make_unique<StringHttpBodyStream>(c.body));
+    // The server waits a second for chunks that never come, then refuses the upload.
     transport.SetTimeout(10);
     transport.ExecuteSynchronously(nullptr);
     HttpTransportWin::SetWriteDataForTesting(nullptr);
@@ -190,7 +203,12 @@ TEST(HttpTransportWin, FailuresNameTheFailingStep) {
     }
     ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
     EXPECT_EQ(errors[0].rfind(c.line, 0), 0u) << errors[0];
-    if (c.line.back() == ' ') EXPECT_TRUE(std::regex_search(errors[0], std::regex(R"( \(0x[0-9a-f]+\)$)"))) << errors[0];
+    // The system's text with the code, or (where WinHTTP has no message table, as under Wine) why
+    // there is none.
+    if (c.line.back() == ' ') {
+      EXPECT_TRUE(std::regex_search(errors[0], std::regex(R"(: (.+ \(0x[0-9a-f]+\)|error 0x[0-9a-f]+ while retrieving error 0x[0-9a-f]+)$)")))
+          << errors[0];
+    }
   }
 }
 
@@ -276,16 +294,18 @@ TEST_F(CrashReporterTest, AnnotationsIgnoreEmptyTextsAndKeepTheLastValue) {
   EXPECT_EQ(annotations.count(""), 0u);
 }
 
+// The filter that was there before the reporter, and what it was asked.
+struct Previous {
+  static inline EXCEPTION_POINTERS* seen = nullptr;
+  static LONG WINAPI Filter(EXCEPTION_POINTERS* pointers) {
+    seen = pointers;
+    return EXCEPTION_EXECUTE_HANDLER;
+  }
+};
+
 // The reporter is the process's filter while it lives; the previous one comes back afterwards and
 // is asked about every exception the reporter saw.
 TEST_F(CrashReporterTest, FilterIsInstalledChainedAndRemoved) {
-  struct Previous {
-    static inline EXCEPTION_POINTERS* seen = nullptr;
-    static LONG WINAPI Filter(EXCEPTION_POINTERS* pointers) {
-      seen = pointers;
-      return EXCEPTION_EXECUTE_HANDLER;
-    }
-  };
   const LPTOP_LEVEL_EXCEPTION_FILTER original = ::SetUnhandledExceptionFilter(&Previous::Filter);
   {
     ScopedCrashReporter reporter("http://127.0.0.1:1", kVersion);
