@@ -148,7 +148,13 @@ def parse_multipart(body, boundary):
 def expected_query_value(name, value):
     escaped = "".join(chr(byte) if byte in UNRESERVED else "%%%02X" % byte
                       for byte in value.encode("utf-8"))
-    piece = ("&%s=%s" % (name, escaped))[:QUERY_PIECE_LIMIT]
+    piece = "&%s=%s" % (name, escaped)
+    if len(piece) > QUERY_PIECE_LIMIT:
+        piece = piece[:QUERY_PIECE_LIMIT]
+        # The reporter drops an escape the cut went through rather than send half of it.
+        percent = piece.rfind("%")
+        if percent != -1 and percent + 3 > len(piece):
+            piece = piece[:percent]
     return piece[len(name) + 2:]
 
 

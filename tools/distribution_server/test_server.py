@@ -412,6 +412,9 @@ class SubmitTest(unittest.TestCase):
             # Each "&name=value" piece is cut to 127 characters.
             ({"guid": long_guid}, QUERY + "&guid=" + "g" * 121, True),
             ({"guid": long_guid}, QUERY + "&guid=" + long_guid, False),
+            # A cut through an escape drops what is left of it.
+            ({"guid": "g" * 120 + "{"}, QUERY + "&guid=" + "g" * 120, True),
+            ({"guid": "g" * 120 + "{"}, QUERY + "&guid=" + "g" * 120 + "%", False),
             ({"guid": "x"}, QUERY, False),
             ({}, QUERY + "&guid=x", False),
             ({}, "product=Korvel", False),
