@@ -357,6 +357,19 @@ TEST_F(CrashReporterTest, CrashIsUploadedOnceAndTheDumpDeleted) {
             (std::map<std::string, std::string>{{"product", "Korvel"}, {"version", kVersion}}));
 }
 
+// A dump that cannot be written (its directory is gone) is not uploaded.
+TEST_F(CrashReporterTest, DumpThatCannotBeWrittenIsNotUploaded) {
+  const CrashServer server(L"accepting");
+  if (server.origin.empty()) GTEST_SKIP() << "needs the servers CTest starts";
+  const size_t uploads_before = server.Uploads().size();
+  ::SetEnvironmentVariableW(L"TMP", (temp_.path() + L"missing").c_str());
+  ScopedCrashReporter reporter(server.origin, kVersion);
+  FakeCrash crash;
+  reporter.impl()->HandleException(&crash.pointers);
+  EXPECT_FALSE(test::FileExists(reporter.impl()->dump_path()));
+  EXPECT_EQ(server.Uploads().size(), uploads_before);
+}
+
 // An upload the server refuses leaves the dump, complete with absolute positions, in the temporary
 // directory.
 TEST_F(CrashReporterTest, RefusedUploadLeavesTheDump) {
