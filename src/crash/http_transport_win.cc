@@ -254,6 +254,8 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
     return false;
   }
 
+  // Only a caller who wants the answer waits for it.
+  if (!response_body) return true;
   std::string answer;
   std::vector<char> buffer(4096);
   for (;;) {
@@ -265,7 +267,7 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
     if (read == 0) break;
     answer.append(buffer.data(), read);
   }
-  if (response_body) *response_body = std::move(answer);
+  *response_body = std::move(answer);
   return true;
 }
 

@@ -22,6 +22,8 @@ ScopedCrashReporter::Impl* g_impl = nullptr;
 
 constexpr char kReservedFileKey[] = "upload_file_minidump";
 constexpr double kUploadTimeoutSeconds = 60;
+// How long a second crashing thread waits for the report of the first: the dump plus the upload.
+constexpr DWORD kReportWaitMs = 90000;
 
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* exception) {
   ScopedCrashReporter::Impl* const impl = g_impl;
@@ -111,6 +113,9 @@ ScopedCrashReporter::Impl::Impl(const std::string& upload_base_url, const std::s
   }
   if (dump_writer_) {
     previous_filter_ = ::SetUnhandledExceptionFilter(&CrashFilter);
+    // A reporter made while another one is installed takes its place; chaining to the shared filter
+    // would call this one again, without end.
+    if (previous_filter_ == &CrashFilter) previous_filter_ = nullptr;
     filter_installed_ = true;
   }
   g_impl = this;
@@ -135,9 +140,24 @@ void ScopedCrashReporter::Impl::SetAnnotation(const std::string& key, const std:
 }
 
 LONG ScopedCrashReporter::Impl::HandleException(EXCEPTION_POINTERS* exception) {
-  // One report per process: a crash while reporting, or a later one, goes straight on. (A dump
-  // left by a failed upload would stop a second one anyway; after a successful upload it is gone.)
-  if (::InterlockedExchange(&handled_, 1) == 0 && WriteMinidump(exception) && upload_) SendReport();
+  // One report per process. (A dump left by a failed upload would stop a second one anyway; after a
+  // successful upload it is gone.)
+  const LONG thread = static_cast<LONG>(::GetCurrentThreadId());
+  const LONG reporting = ::InterlockedCompareExchange(&reporting_thread_, thread, 0);
+  if (reporting == 0) {
+    // Whatever fails in here, nothing may leave the filter but its answer.
+    try {
+      if (WriteMinidump(exception) && upload_) SendReport();
+    } catch (...) {
+    }
+    ::InterlockedExchange(&report_done_, 1);
+  } else if (reporting != thread) {
+    // Another thread crashed while the first one reports: the process must not end under it. The
+    // wait is bounded by the upload's own time-out. A crash inside the report itself goes on at once.
+    for (DWORD waited = 0; !::InterlockedCompareExchange(&report_done_, 0, 0) && waited < kReportWaitMs; waited += 50) {
+      ::Sleep(50);
+    }
+  }
   return previous_filter_ ? previous_filter_(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 

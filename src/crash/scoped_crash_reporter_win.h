@@ -79,7 +79,9 @@ class ScopedCrashReporter::Impl {
   LPTOP_LEVEL_EXCEPTION_FILTER previous_filter_ = nullptr;
 
   bool filter_installed_ = false;
-  LONG volatile handled_ = 0;
+  // The thread that writes the report (0 before any crash), and whether it has finished.
+  LONG volatile reporting_thread_ = 0;
+  LONG volatile report_done_ = 0;
   const std::string upload_base_url_;
 };
 

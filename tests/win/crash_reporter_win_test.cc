@@ -38,7 +38,11 @@ struct CrashServer {
     if (!base || !*base) return;
     dir = std::wstring(base) + L"\\" + name;
     const std::string port = test::ReadFileBytes(dir + L"\\port");
-    if (!port.empty()) origin = "http://127.0.0.1:" + port;
+    if (port.empty()) {
+      ADD_FAILURE() << "the crash server " << base::WideToUtf8(name) << " did not start";
+      return;
+    }
+    origin = "http://127.0.0.1:" + port;
   }
   // The crash uploads recorded so far, newest last.
   std::vector<base::JsonValue> Uploads() const {
@@ -121,7 +125,9 @@ TEST(HttpTransportWin, UserAgentNamesTheClientWinHttpAndWindows) {
   const std::string agent = HttpTransportWin::UserAgent();
   std::smatch match;
   ASSERT_TRUE(std::regex_match(
-      agent, match, std::regex(R"(Crashpad/0\.8\.0 WinHTTP/\d+\.\d+\.\d+\.\d+( Windows_NT/\d+\.\d+\.\d+\.\d+ \(x64\))?)")))
+      agent, match,
+      std::regex(std::string(R"(Crashpad/0\.8\.0 WinHTTP/\d+\.\d+\.\d+\.\d+( Windows_NT/\d+\.\d+\.\d+\.\d+ \()") +
+                 (sizeof(void*) == 8 ? "x64" : "x86(; WoW64)?") + R"(\))?)")))
       << agent;
   wchar_t system[MAX_PATH];
   ASSERT_NE(::GetSystemDirectoryW(system, MAX_PATH), 0u);
@@ -174,6 +180,7 @@ TEST(HttpTransportWin, FailuresNameTheFailingStep) {
     std::string url;
     bool failing_body;
     std::string line;  // the start of the error line
+    bool chunked = false;
   } cases[] = {
       {failing.origin + "/submit", false, "HTTP status 500"},
       {redirecting.origin + "/submit", false, "HTTP status 302"},
@@ -181,12 +188,13 @@ TEST(HttpTransportWin, FailuresNameTheFailingStep) {
       {"http://127.0.0.1:1/submit", false, "WinHttpSendRequest: "},
       {"no address at all", false, "WinHttpCrackUrl: "},
       {failing.origin + "/submit", true, "Reading the request body failed"},
+      {failing.origin + "/submit", true, "Reading the request body failed", /*chunked=*/true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     HttpTransportWin transport;
     transport.SetUrl(c.url);
-    transport.SetHeader("Content-Length", c.failing_body ? "100" : "4");
+    if (!c.chunked) transport.SetHeader("Content-Length", c.failing_body ? "100" : "4");
     if (c.failing_body) {
       transport.SetBodyStream(std::make_unique<FailingBody>());
     } else {
@@ -357,17 +365,53 @@ TEST_F(CrashReporterTest, CrashIsUploadedOnceAndTheDumpDeleted) {
             (std::map<std::string, std::string>{{"product", "Korvel"}, {"version", kVersion}}));
 }
 
-// A dump that cannot be written (its directory is gone) is not uploaded.
+// A dump that cannot be written is not uploaded: here a file of that name is already there (as a
+// failed upload of this process would leave it), so the new dump cannot be created, and the old file
+// must neither be sent nor changed.
 TEST_F(CrashReporterTest, DumpThatCannotBeWrittenIsNotUploaded) {
   const CrashServer server(L"accepting");
   if (server.origin.empty()) GTEST_SKIP() << "needs the servers CTest starts";
   const size_t uploads_before = server.Uploads().size();
-  ::SetEnvironmentVariableW(L"TMP", (temp_.path() + L"missing").c_str());
   ScopedCrashReporter reporter(server.origin, kVersion);
+  test::WriteFileBytes(reporter.impl()->dump_path(), "stale bytes");
   FakeCrash crash;
   reporter.impl()->HandleException(&crash.pointers);
-  EXPECT_FALSE(test::FileExists(reporter.impl()->dump_path()));
+  EXPECT_EQ(test::ReadFileBytes(reporter.impl()->dump_path()), "stale bytes");
   EXPECT_EQ(server.Uploads().size(), uploads_before);
+  ::DeleteFileW(reporter.impl()->dump_path().c_str());
+}
+
+// Two threads crash at once: the one that comes second waits for the other's report before the
+// process may end, and only one report is sent.
+TEST_F(CrashReporterTest, SecondCrashingThreadWaitsForTheReport) {
+  const CrashServer server(L"accepting");
+  if (server.origin.empty()) GTEST_SKIP() << "needs the servers CTest starts";
+  const size_t uploads_before = server.Uploads().size();
+  ScopedCrashReporter reporter(server.origin, kVersion);
+  base::ScopedHandle start(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  struct Crashing {
+    ScopedCrashReporter::Impl* impl;
+    const CrashServer* server;
+    HANDLE start;
+    size_t uploads_seen = 0;
+    static DWORD WINAPI Run(void* context) {
+      auto* self = static_cast<Crashing*>(context);
+      ::WaitForSingleObject(self->start, INFINITE);
+      FakeCrash crash;
+      self->impl->HandleException(&crash.pointers);
+      self->uploads_seen = self->server->Uploads().size();
+      return 0;
+    }
+  } threads[2] = {{reporter.impl(), &server, start.Get()}, {reporter.impl(), &server, start.Get()}};
+  base::ScopedHandle first(::CreateThread(nullptr, 0, &Crashing::Run, &threads[0], 0, nullptr));
+  base::ScopedHandle second(::CreateThread(nullptr, 0, &Crashing::Run, &threads[1], 0, nullptr));
+  ASSERT_TRUE(first.IsValid() && second.IsValid());
+  ::SetEvent(start.Get());
+  const HANDLE both[] = {first.Get(), second.Get()};
+  ASSERT_EQ(::WaitForMultipleObjects(2, both, TRUE, 120000), WAIT_OBJECT_0);
+  EXPECT_EQ(threads[0].uploads_seen, uploads_before + 1);
+  EXPECT_EQ(threads[1].uploads_seen, uploads_before + 1);
+  EXPECT_EQ(server.Uploads().size(), uploads_before + 1);
 }
 
 // An upload the server refuses leaves the dump, complete with absolute positions, in the temporary
