@@ -21,9 +21,9 @@ std::string WinHttpErrorText(const char* call, DWORD code) {
   char hex[16];
   std::snprintf(hex, sizeof(hex), "%lx", static_cast<unsigned long>(code));
   wchar_t buffer[512];
-  const DWORD length =
-      ::FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       ::GetModuleHandleW(L"winhttp.dll"), code, 0, buffer, sizeof(buffer) / sizeof(buffer[0]), nullptr);
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      ::GetModuleHandleW(L"winhttp.dll"), code, 0, buffer, sizeof(buffer) / sizeof(buffer[0]), nullptr);
   if (length == 0) {
     char retrieval[16];
     std::snprintf(retrieval, sizeof(retrieval), "%lx", static_cast<unsigned long>(::GetLastError()));
@@ -192,7 +192,8 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
   // A redirected report would arrive somewhere else, or as a GET without its body: the answer to
   // this request is the answer.
   DWORD disabled_features = WINHTTP_DISABLE_REDIRECTS;
-  if (!::WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled_features, sizeof(disabled_features))) {
+  if (!::WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled_features,
+                          sizeof(disabled_features))) {
     LogWinHttpError("WinHttpSetOption");
     return false;
   }

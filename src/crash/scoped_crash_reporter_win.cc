@@ -108,8 +108,8 @@ ScopedCrashReporter::Impl::Impl(const std::string& upload_base_url, const std::s
 
   dbghelp_ = LoadSystemDbgHelp();
   if (dbghelp_) {
-    dump_writer_ =
-        reinterpret_cast<MiniDumpWriteDumpFunction>(reinterpret_cast<void*>(::GetProcAddress(dbghelp_, "MiniDumpWriteDump")));
+    dump_writer_ = reinterpret_cast<MiniDumpWriteDumpFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(dbghelp_, "MiniDumpWriteDump")));
   }
   if (dump_writer_) {
     previous_filter_ = ::SetUnhandledExceptionFilter(&CrashFilter);
@@ -164,8 +164,8 @@ LONG ScopedCrashReporter::Impl::HandleException(EXCEPTION_POINTERS* exception) {
 bool ScopedCrashReporter::Impl::WriteMinidump(EXCEPTION_POINTERS* exception) {
   if (!dump_writer_) return false;
   // A second crash of this process finds the first one's file and writes nothing more.
-  const base::ScopedHandle file(::CreateFileW(dump_path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const base::ScopedHandle file(::CreateFileW(dump_path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsValid()) return false;
 
   std::string stream = BuildCrashpadInfoStream(report_id_, client_id_, annotations_);
@@ -189,8 +189,8 @@ bool ScopedCrashReporter::Impl::WriteMinidump(EXCEPTION_POINTERS* exception) {
 }
 
 bool ScopedCrashReporter::Impl::SendReport() {
-  base::ScopedHandle file(
-      ::CreateFileW(dump_path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  base::ScopedHandle file(::CreateFileW(dump_path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsValid()) return false;
 
   MultipartFormBody body;

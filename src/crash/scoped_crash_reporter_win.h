@@ -5,6 +5,7 @@
 #define CRASH_SCOPED_CRASH_REPORTER_WIN_H_
 
 #include <windows.h>
+// After <windows.h>, which it needs.
 #include <dbghelp.h>
 
 #include <memory>
@@ -39,9 +40,9 @@ class ScopedCrashReporter {
 class ScopedCrashReporter::Impl {
  public:
   using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE process, DWORD process_id, HANDLE file,
-                                                 MINIDUMP_TYPE dump_type, PMINIDUMP_EXCEPTION_INFORMATION exception,
-                                                 PMINIDUMP_USER_STREAM_INFORMATION user_streams,
-                                                 PMINIDUMP_CALLBACK_INFORMATION callback);
+                                                  MINIDUMP_TYPE dump_type, PMINIDUMP_EXCEPTION_INFORMATION exception,
+                                                  PMINIDUMP_USER_STREAM_INFORMATION user_streams,
+                                                  PMINIDUMP_CALLBACK_INFORMATION callback);
 
   Impl(const std::string& upload_base_url, const std::string& version);
   ~Impl();

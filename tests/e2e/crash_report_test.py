@@ -7,11 +7,9 @@ answering 500 the dump stays in the temporary directory and the log says why.
 
 Usage: crash_report_test.py --build WIN64_BUILD_DIR --work-dir DIR   (WINEPREFIX names the prefix)
 """
-import argparse
-import pathlib
 import sys
 
-from checks import check, failures
+from checks import check, run_cases
 from crash_report import ACCESS_VIOLATION, DISTRIBUTION, run_crash, stored_dump_annotations
 
 
@@ -49,16 +47,7 @@ def refused(build, work):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work-dir", required=True)
-    options = parser.parse_args()
-    build, work = pathlib.Path(options.build), pathlib.Path(options.work_dir)
-    for case in (uploaded, refused):
-        print(f"-- {case.__name__}")
-        case(build, work)
-    print("crash report end to end:", "FAILED" if failures else "ok")
-    return 1 if failures else 0
+    return run_cases("crash report end to end", (uploaded, refused))
 
 
 if __name__ == "__main__":

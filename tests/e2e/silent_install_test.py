@@ -6,11 +6,9 @@ line setup received, the registry values and the log.
 
 Usage: silent_install_test.py --build WIN64_BUILD_DIR --work-dir DIR   (WINEPREFIX names the prefix)
 """
-import argparse
-import pathlib
 import sys
 
-from checks import check, failures
+from checks import check, run_cases
 from silent_install import run_silent_install
 
 CLEAN_EVENTS = ["installer_started", "download/started", "download_attempt", "download/finished",
@@ -57,16 +55,7 @@ def tampered_archive(build, work):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work-dir", required=True)
-    options = parser.parse_args()
-    build, work = pathlib.Path(options.build), pathlib.Path(options.work_dir)
-    for case in (clean_installation, download_failure, tampered_archive):
-        print(f"-- {case.__name__}")
-        case(build, work)
-    print("silent installation end to end:", "FAILED" if failures else "ok")
-    return 1 if failures else 0
+    return run_cases("silent installation end to end", (clean_installation, download_failure, tampered_archive))
 
 
 if __name__ == "__main__":

@@ -214,7 +214,8 @@ TEST(HttpTransportWin, FailuresNameTheFailingStep) {
     // The system's text with the code, or (where WinHTTP has no message table, as under Wine) why
     // there is none.
     if (c.line.back() == ' ') {
-      EXPECT_TRUE(std::regex_search(errors[0], std::regex(R"(: (.+ \(0x[0-9a-f]+\)|error 0x[0-9a-f]+ while retrieving error 0x[0-9a-f]+)$)")))
+      EXPECT_TRUE(std::regex_search(
+          errors[0], std::regex(R"(: (.+ \(0x[0-9a-f]+\)|error 0x[0-9a-f]+ while retrieving error 0x[0-9a-f]+)$)")))
           << errors[0];
     }
   }
@@ -277,7 +278,8 @@ TEST_F(CrashReporterTest, ConstructionSetsTheFixedAnnotationsAndTheDumpPath) {
     EXPECT_EQ(log.Logged("uid not found, use empty"), c.stored_id == "not a guid");
     const Annotations& annotations = impl.annotations();
     const std::string report_id = FormatCrashGuid(impl.report_id());
-    EXPECT_TRUE(std::regex_match(report_id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
+    EXPECT_TRUE(
+        std::regex_match(report_id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
     EXPECT_EQ(annotations, (Annotations{{"uid", c.uid},
                                         {"report_id", report_id},
                                         {"ver", kVersion},

@@ -91,17 +91,35 @@ InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& a
   return run;
 }
 
+// Compares the entry point's lines with |expected|, where a line starting with '~' is matched as a prefix.
+void ExpectMessages(const std::vector<std::string>& own, const std::vector<std::string>& expected) {
+  ASSERT_EQ(own.size(), expected.size()) << testing::PrintToString(own);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string& want = expected[i];
+    if (want[0] == '~') {
+      EXPECT_EQ(own[i].rfind(want.substr(1), 0), 0u) << own[i];
+    } else {
+      EXPECT_EQ(own[i], want);
+    }
+  }
+}
+
+// The entry point's lines of a silent run that nobody serves the archive to.
+const std::vector<std::string> kSilentRunLines = {"-------------------------------------- Start install.",
+                                                  "Runned in secure environment.",
+                                                  "Lite installer mode.",
+                                                  "~Installer process id: ",
+                                                  "~Temporary path is: ",
+                                                  "Installing in silent mode.",
+                                                  "Installer exit with code: 401"};
+
 TEST(EntryPoint, RolesFollowTheStartUpOrder) {
   struct Case {
     const wchar_t* arguments;
     DWORD exit_code;
     std::vector<std::string> expected;  // a line starting with '~' is matched as a prefix
   } cases[] = {
-      {kSilent,
-       401,
-       {"-------------------------------------- Start install.", "Runned in secure environment.",
-        "Lite installer mode.", "~Installer process id: ", "~Temporary path is: ", "Installing in silent mode.",
-        "Installer exit with code: 401"}},
+      {kSilent, 401, kSilentRunLines},
       {L"",
        400,
        {"-------------------------------------- Start install.", "Runned in secure environment.",
@@ -116,16 +134,7 @@ TEST(EntryPoint, RolesFollowTheStartUpOrder) {
     test::ScopedTempDir temp;
     const InstallerRun run = RunInstaller(temp, c.arguments);
     EXPECT_EQ(run.exit_code, c.exit_code);
-    const std::vector<std::string> own = run.EntryPointMessages();
-    ASSERT_EQ(own.size(), c.expected.size());
-    for (size_t i = 0; i < c.expected.size(); ++i) {
-      const std::string& want = c.expected[i];
-      if (want[0] == '~') {
-        EXPECT_EQ(own[i].rfind(want.substr(1), 0), 0u) << own[i];
-      } else {
-        EXPECT_EQ(own[i], want);
-      }
-    }
+    ExpectMessages(run.EntryPointMessages(), c.expected);
   }
 }
 
@@ -191,17 +200,13 @@ TEST(EntryPoint, SuccessiveRunsAppendToTheSameLog) {
 // runs a copy of itself from a fresh directory and ends with the copy's code, whatever lies beside it;
 // the copy refuses to run beside a DLL.
 TEST(EntryPoint, OldSystemRunsACopyFromAFreshDirectory) {
-  const std::vector<std::string> silent_run = {
-      "-------------------------------------- Start install.", "Runned in secure environment.",
-      "Lite installer mode.", "~Installer process id: ", "~Temporary path is: ", "Installing in silent mode.",
-      "Installer exit with code: 401"};
   struct Case {
     const wchar_t* arguments;
     DWORD exit_code;
     std::vector<std::string> expected;  // a line starting with '~' is matched as a prefix
   } cases[] = {
       // The copy's whole run, then the first process's start, which ends with the copy's code.
-      {L"--silent --test-retry-delay-ms=0 --test-old-system", 401, silent_run},
+      {L"--silent --test-retry-delay-ms=0 --test-old-system", 401, kSilentRunLines},
       // A relaunched copy itself, beside the DLL.
       {L"--silent --test-retry-delay-ms=0 --test-old-system --spawned_in_protected_dir",
        static_cast<DWORD>(-200),
@@ -217,16 +222,7 @@ TEST(EntryPoint, OldSystemRunsACopyFromAFreshDirectory) {
     test::ScopedTempDir temp;
     const InstallerRun run = RunInstaller(temp, c.arguments, exe);
     EXPECT_EQ(run.exit_code, c.exit_code);
-    const std::vector<std::string> own = run.EntryPointMessages();
-    ASSERT_EQ(own.size(), c.expected.size()) << testing::PrintToString(own);
-    for (size_t i = 0; i < c.expected.size(); ++i) {
-      const std::string& want = c.expected[i];
-      if (want[0] == '~') {
-        EXPECT_EQ(own[i].rfind(want.substr(1), 0), 0u) << own[i];
-      } else {
-        EXPECT_EQ(own[i], want);
-      }
-    }
+    ExpectMessages(run.EntryPointMessages(), c.expected);
     // The fresh directory went away with the copy: the temporary directory holds files only.
     WIN32_FIND_DATAW entry;
     HANDLE find = ::FindFirstFileW((temp.path() + L"*").c_str(), &entry);
@@ -244,23 +240,24 @@ TEST(EntryPoint, OldSystemRunsACopyFromAFreshDirectory) {
 // The elevated copy, as the real installer: it waits for its parent's go and gives up, with -1, when
 // the parent ends first or cancels.
 TEST(EntryPoint, ElevatedCopyGivesUpWhenItsParentEndsOrCancels) {
-  const base::ScopedHandle go(::CreateEventA(nullptr, FALSE, FALSE, lite_installer::Installer::ElevatedProcessHolder::kGoEventName));
+  const base::ScopedHandle go(
+      ::CreateEventA(nullptr, FALSE, FALSE, lite_installer::Installer::ElevatedProcessHolder::kGoEventName));
   const base::ScopedHandle cancel(
       ::CreateEventA(nullptr, FALSE, FALSE, lite_installer::Installer::ElevatedProcessHolder::kCancelEventName));
   ASSERT_TRUE(go.IsValid() && cancel.IsValid());
   for (const bool parent_ends : {true, false}) {
     SCOPED_TRACE(parent_ends ? "parent ends" : "cancel");
-    base::ScopedHandle parent = test::StartChild(L"hold-mutex " + test::UniqueName(L"korvel-elev-parent") +
-                                                 L" 60000 " + test::UniqueName(L"korvel-elev-unused"));
+    base::ScopedHandle parent = test::StartChild(L"hold-mutex " + test::UniqueName(L"korvel-elev-parent") + L" 60000 " +
+                                                 test::UniqueName(L"korvel-elev-unused"));
     ASSERT_TRUE(parent.IsValid());
     test::ScopedTempDir temp;
     std::wstring dir = temp.path();
     dir.pop_back();
-    base::ScopedHandle copy = test::StartProcess(
-        InstallerPath(),
-        L"--run-as-admin --parent-installer-process-id=" + std::to_wstring(::GetProcessId(parent.Get())) +
-            L" --setup-cmd-line=fake_browser_arc",
-        {L"TMP=" + dir, L"TEMP=" + dir});
+    base::ScopedHandle copy =
+        test::StartProcess(InstallerPath(),
+                           L"--run-as-admin --parent-installer-process-id=" +
+                               std::to_wstring(::GetProcessId(parent.Get())) + L" --setup-cmd-line=fake_browser_arc",
+                           {L"TMP=" + dir, L"TEMP=" + dir});
     ASSERT_TRUE(copy.IsValid());
     const std::wstring log_path = temp.path() + L"lite_installer.log";
     bool waiting = false;

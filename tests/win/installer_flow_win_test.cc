@@ -497,7 +497,6 @@ TEST_F(InstallerFlowTest, RealElevatedCopyRunsSetupAfterTheGo) {
   EXPECT_EQ(summaries[0].at("result"), "success");
 }
 
-
 // The installer going away before it releases its copy tells the real copy to cancel: the copy ends
 // by itself with -1 (the holder's bounded wait would have terminated it with 0) and never runs setup.
 TEST_F(InstallerFlowTest, RealElevatedCopyCancelsWhenTheInstallerGoesAwayBeforeGo) {
@@ -514,7 +513,8 @@ TEST_F(InstallerFlowTest, RealElevatedCopyCancelsWhenTheInstallerGoesAwayBeforeG
   auto installer = MakeInstaller(brand.get());
   ::SetEnvironmentVariableW(L"TMP", copy_temp_dir.c_str());
   ::SetEnvironmentVariableW(L"TEMP", copy_temp_dir.c_str());
-  const bool started = installer->StartThisProcessAsAdmin(CommandLine::FromString(L"\"" + installer_exe + L"\" --silent"));
+  const bool started =
+      installer->StartThisProcessAsAdmin(CommandLine::FromString(L"\"" + installer_exe + L"\" --silent"));
   ::SetEnvironmentVariableW(L"TMP", *saved_tmp ? saved_tmp : nullptr);
   ::SetEnvironmentVariableW(L"TEMP", *saved_temp ? saved_temp : nullptr);
   ASSERT_TRUE(started);
