@@ -119,6 +119,22 @@ class FailingBody final : public HttpBodyStream {
   bool given_ = false;
 };
 
+TEST(ModuleVersion, ReadsTheRootBlockOrWarns) {
+  wchar_t system[MAX_PATH];
+  ASSERT_NE(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+  VS_FIXEDFILEINFO info = {};
+  ASSERT_TRUE(GetModuleVersionAndType(std::wstring(system) + L"\\winhttp.dll", &info));
+  EXPECT_EQ(info.dwSignature, 0xFEEF04BDu);
+  EXPECT_TRUE(std::regex_match(FormatFileVersion(info), std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
+
+  test::ScopedLogCapture log;
+  const std::wstring missing = std::wstring(system) + L"\\no_such_module.dll";
+  EXPECT_FALSE(GetModuleVersionAndType(missing, &info));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].severity, base::LOG_WARNING);
+  EXPECT_EQ(log.lines()[0].message, "GetFileVersionInfo: " + base::WideToUtf8(missing));
+}
+
 // The Windows part is there only when kernel32.dll's version resource marks it a 32-bit NT file
 // (Wine's does not).
 TEST(HttpTransportWin, UserAgentNamesTheClientWinHttpAndWindows) {
