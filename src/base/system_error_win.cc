@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/system_error.h"
+#include "base/system_path_win.h"
 #include "base/utf_string.h"
 
 namespace base {
@@ -23,12 +24,8 @@ std::string MessageFrom(DWORD flags, HMODULE module, uint32_t code) {
 std::string NetworkLibraryMessage(const wchar_t* library, uint32_t code) {
   if (HMODULE loaded = ::GetModuleHandleW(library)) return MessageFrom(FORMAT_MESSAGE_FROM_HMODULE, loaded, code);
   // Only the system's own copy, never one planted beside the installer.
-  wchar_t path[MAX_PATH];
-  const UINT length = ::GetSystemDirectoryW(path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return std::string();
-  std::wstring full(path, length);
-  full += L'\\';
-  full += library;
+  const std::wstring full = SystemFilePath(library);
+  if (full.empty()) return std::string();
   HMODULE module = ::LoadLibraryExW(full.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) return std::string();
   std::string text = MessageFrom(FORMAT_MESSAGE_FROM_HMODULE, module, code);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/log_statement.h"
+#include "base/system_path_win.h"
 #include "base/utf_string.h"
 #include "crash/http_chunked.h"
 #include "crash/module_version_win.h"
@@ -55,13 +56,6 @@ class ScopedInternet {
  private:
   HINTERNET handle_;
 };
-
-std::wstring SystemFilePath(const wchar_t* name) {
-  wchar_t directory[MAX_PATH];
-  const UINT length = ::GetSystemDirectoryW(directory, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return name;
-  return std::wstring(directory, length) + L"\\" + name;
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -128,8 +122,9 @@ void HttpTransportWin::SetWriteDataForTesting(WriteDataFunction write_data) { g_
 std::string HttpTransportWin::UserAgent() {
   std::string agent = "Crashpad/0.8.0";
   VS_FIXEDFILEINFO info;
-  if (GetModuleVersionAndType(SystemFilePath(L"winhttp.dll"), &info)) agent += " WinHTTP/" + FormatFileVersion(info);
-  if (GetModuleVersionAndType(SystemFilePath(L"kernel32.dll"), &info) && info.dwFileOS == VOS_NT_WINDOWS32) {
+  if (GetModuleVersionAndType(base::SystemFilePath(L"winhttp.dll"), &info))
+    agent += " WinHTTP/" + FormatFileVersion(info);
+  if (GetModuleVersionAndType(base::SystemFilePath(L"kernel32.dll"), &info) && info.dwFileOS == VOS_NT_WINDOWS32) {
     agent += " Windows_NT/" + FormatFileVersion(info) + " (";
 #if defined(_WIN64)
     // The test builds of the installer are 64-bit programs; they say so.

@@ -7,6 +7,7 @@
 
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
+#include "base/system_path_win.h"
 #include "base/utf_string.h"
 #include "crash/http_body_file_win.h"
 #include "crash/http_multipart.h"
@@ -41,10 +42,8 @@ CrashGuid FromGuid(const GUID& guid) {
 
 // The system's own dbghelp.dll, never one found elsewhere on the search path.
 HMODULE LoadSystemDbgHelp() {
-  wchar_t directory[MAX_PATH];
-  const UINT length = ::GetSystemDirectoryW(directory, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  return ::LoadLibraryW((std::wstring(directory, length) + L"\\dbghelp.dll").c_str());
+  const std::wstring path = base::SystemFilePath(L"dbghelp.dll");
+  return path.empty() ? nullptr : ::LoadLibraryW(path.c_str());
 }
 
 // The dump file, read and written at absolute positions.

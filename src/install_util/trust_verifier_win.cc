@@ -13,6 +13,7 @@
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
 #include "base/seh_guard_win.h"
+#include "base/system_path_win.h"
 #include "base/windows_version.h"
 #include "install_util/signature_acceptance.h"
 #include "install_util/signature_verifier_win.h"
@@ -323,11 +324,9 @@ std::optional<uint64_t> GetWindowsVersion() {
 
 std::optional<uint64_t> GetCrypt32DllVersion() {
   static constexpr wchar_t kCrypt32[] = L"crypt32.dll";
-  wchar_t system_directory[MAX_PATH] = {};
-  const UINT length = ::GetSystemDirectoryW(system_directory, MAX_PATH);
+  const std::wstring path = base::SystemFilePath(kCrypt32);
   uint64_t version = 0;
-  if (length == 0 || length >= MAX_PATH ||
-      !installer::GetFileVersion(std::wstring(system_directory, length) + L"\\" + kCrypt32, &version)) {
+  if (path.empty() || !installer::GetFileVersion(path, &version)) {
     LOG(WARNING) << kCrypt32 << " CreateFileVersionInfo error";
     return std::nullopt;
   }

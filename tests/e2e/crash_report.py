@@ -62,8 +62,8 @@ def report(run):
         out += [f"    {k} = {v}" for k, v in sorted((upload.get("fields") or {}).items())]
         annotations = stored_dump_annotations(upload)
         if isinstance(annotations, dict):
-            same = annotations == dict(upload.get("fields") or {}, **{
-                k: v for k, v in annotations.items() if k == "upload_file_minidump"})
+            # The reserved key of the file part may be in the dump, never among the fields.
+            same = {k: v for k, v in annotations.items() if k != "upload_file_minidump"} == upload.get("fields")
             out.append(f"  annotations read back from the dump: {len(annotations)}"
                        + (", the same as the form fields" if same else ", DIFFERENT from the form fields"))
         else:
