@@ -23,8 +23,10 @@ ScopedCrashReporter::Impl* g_impl = nullptr;
 
 constexpr char kReservedFileKey[] = "upload_file_minidump";
 constexpr double kUploadTimeoutSeconds = 60;
-// How long a second crashing thread waits for the report of the first: the dump plus the upload.
-constexpr DWORD kReportWaitMs = 90000;
+// How long a second crashing thread waits for the report of the first. The upload's time-outs bound
+// each of its steps, not the whole of it, so this is a limit of its own: long enough for a dump sent
+// over a slow line, short enough that a report that hangs does not keep a dead process forever.
+constexpr DWORD kReportWaitMs = 5 * 60 * 1000;
 
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* exception) {
   ScopedCrashReporter::Impl* const impl = g_impl;
@@ -151,8 +153,8 @@ LONG ScopedCrashReporter::Impl::HandleException(EXCEPTION_POINTERS* exception) {
     }
     ::InterlockedExchange(&report_done_, 1);
   } else if (reporting != thread) {
-    // Another thread crashed while the first one reports: the process must not end under it. The
-    // wait is bounded by the upload's own time-out. A crash inside the report itself goes on at once.
+    // Another thread crashed while the first one reports: the process must not end under it. A crash
+    // inside the report itself goes on at once.
     for (DWORD waited = 0; !::InterlockedCompareExchange(&report_done_, 0, 0) && waited < kReportWaitMs; waited += 50) {
       ::Sleep(50);
     }

@@ -15,22 +15,31 @@ StatReporter::~StatReporter() {
 }
 
 void StatReporter::SetParam(installer::StatParam param, std::string_view utf8_value) {
+  const base::ScopedCriticalSection hold(&lock_);
   stat_sender_->SetParam(param, utf8_value);
 }
 
-std::wstring StatReporter::GetParam(installer::StatParam param) const { return stat_sender_->GetParam(param); }
+std::wstring StatReporter::GetParam(installer::StatParam param) const {
+  const base::ScopedCriticalSection hold(&lock_);
+  return stat_sender_->GetParam(param);
+}
 
 bool StatReporter::Send(const installer::StatParams& extra) {
+  const base::ScopedCriticalSection hold(&lock_);
   return request_sender_->SendUrlAsync(stat_sender_->GetQueryUrl(extra));
 }
 
 bool StatReporter::SendDialogEvent(const installer::StatParams& extra) {
+  const base::ScopedCriticalSection hold(&lock_);
   stat_sender_->SetEventKind(installer::StatEventKind::kReinstallDialog);
-  const bool sent = Send(extra);
+  const bool sent = request_sender_->SendUrlAsync(stat_sender_->GetQueryUrl(extra));
   stat_sender_->SetEventKind(installer::StatEventKind::kExtendedStat);
   return sent;
 }
 
-void StatReporter::StoreInstallStat() { stat_sender_->StoreInstallStat(); }
+void StatReporter::StoreInstallStat() {
+  const base::ScopedCriticalSection hold(&lock_);
+  stat_sender_->StoreInstallStat();
+}
 
 }  // namespace lite_installer

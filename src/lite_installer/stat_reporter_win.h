@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/critical_section_win.h"
 #include "install_util/async_http_request_sender_win.h"
 #include "installer/util/install_stat_params.h"
 #include "installer/util/install_stat_sender_win.h"
 
 namespace lite_installer {
 
+// Used from the install thread and the window's thread at once: each call is whole on its own.
 class StatReporter {
  public:
   StatReporter();
@@ -30,6 +32,9 @@ class StatReporter {
   void StoreInstallStat();
 
  private:
+  // Guards the parameters, and the event kind from a dialog event's start to its end; events are
+  // handed to the sender under it, so they leave in the order they were built.
+  mutable base::CriticalSection lock_;
   // The destructor ends the parameters first, then the sender.
   std::unique_ptr<install_util::AsyncHttpRequestSender> request_sender_;
   std::unique_ptr<installer::InstallStatSender> stat_sender_;

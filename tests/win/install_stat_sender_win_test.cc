@@ -112,5 +112,51 @@ TEST_F(InstallStatSenderTest, ReporterSendsEventsAndDialogEventsToTheirRequests)
       << urls[1];
 }
 
+// The window's thread sends dialog events (a declined elevation prompt, its buttons) while the install
+// thread sets parameters and sends its own events: no event may go out under the other kind.
+TEST_F(InstallStatSenderTest, EventsFromTwoThreadsKeepTheirKinds) {
+  constexpr int kRounds = 400;
+  std::vector<std::wstring> urls;
+  {
+    lite_installer::StatReporter reporter(std::make_unique<RecordingSender>(&urls));
+    struct Thread {
+      lite_installer::StatReporter* reporter;
+      HANDLE start;
+      bool dialog;
+      static DWORD WINAPI Run(void* context) {
+        const auto* self = static_cast<Thread*>(context);
+        ::WaitForSingleObject(self->start, INFINITE);
+        for (int i = 0; i < kRounds; ++i) {
+          if (self->dialog) {
+            self->reporter->SendDialogEvent(DialogEvent(DialogChoice::kClickedButton, L"uac_declined"));
+          } else {
+            self->reporter->SetParam(StatParam::kNewVersion, "25.2." + std::to_string(i));
+            self->reporter->Send(DownloadStartedEvent());
+          }
+        }
+        return 0;
+      }
+    };
+    const base::ScopedHandle start(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Thread threads[] = {{&reporter, start.Get(), true}, {&reporter, start.Get(), false}};
+    const base::ScopedHandle window(::CreateThread(nullptr, 0, &Thread::Run, &threads[0], 0, nullptr));
+    const base::ScopedHandle install(::CreateThread(nullptr, 0, &Thread::Run, &threads[1], 0, nullptr));
+    ASSERT_TRUE(window.IsValid() && install.IsValid());
+    ::SetEvent(start.Get());
+    const HANDLE both[] = {window.Get(), install.Get()};
+    ASSERT_EQ(::WaitForMultipleObjects(2, both, TRUE, 60000), WAIT_OBJECT_0);
+  }
+  ASSERT_EQ(urls.size(), 2u * kRounds);
+  int dialogs = 0;
+  for (const std::wstring& url : urls) {
+    const bool dialog = url.find(L"clicked_button=uac_declined") != std::wstring::npos;
+    dialogs += dialog;
+    EXPECT_NE(url.find(dialog ? L"/cid=72696/path=kvbrowser_reinstall_dialog/" : L"/cid=72992/path=extended_stat/"),
+              std::wstring::npos)
+        << base::WideToUtf8(url);
+  }
+  EXPECT_EQ(dialogs, kRounds);
+}
+
 }  // namespace
 }  // namespace installer
