@@ -218,6 +218,13 @@ class Installer {
   // "none", "user" or "corporate": whether the browser is installed already, for the statistics.
   void SetBrowserPresence(const std::string& presence);
 
+  // The window's statistics: a button, a link (its address) or a check box the user clicked, as
+  // dialog events; and the Install click with the two check boxes' states.
+  void ReportClickedButton(const std::wstring& name);
+  void ReportClickedLink(const std::wstring& address);
+  void ReportChosenCheckbox(const std::wstring& name);
+  void ReportInstallButtonClicked(bool checkbox_default, bool checkbox_sendstat);
+
   // Install-button time = now (unbiased interrupt time).
   void OnInstallButtonPressed();
   // Installation start time = now, then lets the install thread go on after the download.

@@ -5,13 +5,11 @@
 
 #include "base/log_statement.h"
 #include "base/windows_version.h"
-#include "installer/util/install_stat_params.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/contract.h"
 #include "lite_installer/elevated_process_holder_win.h"
 #include "lite_installer/elevation_decisions.h"
 #include "lite_installer/installer.h"
-#include "lite_installer/stat_reporter_win.h"
 #include "lite_installer/uac_util_win.h"
 
 namespace lite_installer {
@@ -80,7 +78,7 @@ bool Installer::StartThisProcessAsAdmin(const CommandLine& own_command_line) {
   }
 
   // Declined or failed: counted, remembered for setup, and the installation goes on unelevated.
-  stat_reporter_->SendDialogEvent(installer::DialogEvent(installer::DialogChoice::kClickedButton, kUacDeclinedButton));
+  ReportClickedButton(kUacDeclinedButton);
   SetElevatedProcess(nullptr);
   uac_declined_ = reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_ACCESSDENIED;
   if (prompt_window) ::DestroyWindow(prompt_window);

@@ -98,6 +98,22 @@ void Installer::SetBrowserPresence(const std::string& presence) {
   stat_reporter_->SetParam(installer::StatParam::kBrowserPresent, presence);
 }
 
+void Installer::ReportClickedButton(const std::wstring& name) {
+  stat_reporter_->SendDialogEvent(installer::DialogEvent(installer::DialogChoice::kClickedButton, name));
+}
+
+void Installer::ReportClickedLink(const std::wstring& address) {
+  stat_reporter_->SendDialogEvent(installer::DialogEvent(installer::DialogChoice::kClickedLink, address));
+}
+
+void Installer::ReportChosenCheckbox(const std::wstring& name) {
+  stat_reporter_->SendDialogEvent(installer::DialogEvent(installer::DialogChoice::kChosenCheckbox, name));
+}
+
+void Installer::ReportInstallButtonClicked(bool checkbox_default, bool checkbox_sendstat) {
+  stat_reporter_->Send(installer::InstallButtonClickedEvent(checkbox_default, checkbox_sendstat));
+}
+
 void Installer::OnInstallButtonPressed() { install_button_time_ = interrupt_clock_(); }
 
 void Installer::ContinueInstallation() {

@@ -11,6 +11,7 @@
 #include "installer/util/install_stat_sender_win.h"
 #include "installer/util/registry_util_win.h"
 #include "lite_installer/config/endpoints.h"
+#include "lite_installer/installer.h"
 #include "lite_installer/stat_reporter_win.h"
 #include "zovuzerivo/user_id.h"
 
@@ -110,6 +111,39 @@ TEST_F(InstallStatSenderTest, ReporterSendsEventsAndDialogEventsToTheirRequests)
       << urls[0];
   EXPECT_EQ(urls[1].rfind(prefix + L"72992/path=extended_stat/vars=-action=download,-brand_id=korvel,", 0), 0u)
       << urls[1];
+}
+
+// What the window reports through the installer: dialog events under their own request, the Install
+// click as an ordinary event.
+TEST_F(InstallStatSenderTest, WindowReportsReachTheirRequests) {
+  std::vector<std::wstring> urls;
+  {
+    lite_installer::Installer installer(nullptr, nullptr, nullptr, false,
+                                        std::make_unique<lite_installer::StatReporter>(
+                                            std::make_unique<RecordingSender>(&urls)));
+    installer.ReportClickedButton(L"minimize");
+    installer.ReportClickedLink(L"https://korvel.example/licence?lang=uk");
+    installer.ReportChosenCheckbox(L"default");
+    installer.ReportInstallButtonClicked(true, false);
+  }
+  const std::wstring prefix = base::Utf8ToWide(std::string(lite_installer::endpoints::kStatisticsHost) +
+                                               "/installstats/send/dtype=stred/pid=457/cid=");
+  const std::wstring dialog = prefix + L"72696/path=kvbrowser_reinstall_dialog/vars=-brand_id=unknown,";
+  const std::wstring event = prefix + L"72992/path=extended_stat/vars=-action=install_browser_button_clicked,";
+  const struct {
+    const std::wstring& start;
+    const wchar_t* holds;
+  } expected[] = {
+      {dialog, L",-clicked_button=minimize,-dialog_window=liteinstall,"},
+      {dialog, L",-clicked_link=https:%2F%2Fkorvel.example%2Flicence%3Flang_uk,-dialog_window=liteinstall,"},
+      {dialog, L",-chosen_checkbox=default,-dialog_window=liteinstall,"},
+      {event, L",-checkbox_default=1,-checkbox_sendstat=0,"},
+  };
+  ASSERT_EQ(urls.size(), std::size(expected));
+  for (size_t i = 0; i < urls.size(); ++i) {
+    EXPECT_EQ(urls[i].rfind(expected[i].start, 0), 0u) << base::WideToUtf8(urls[i]);
+    EXPECT_NE(urls[i].find(expected[i].holds), std::wstring::npos) << base::WideToUtf8(urls[i]);
+  }
 }
 
 // The window's thread sends dialog events (a declined elevation prompt, its buttons) while the install
