@@ -46,9 +46,12 @@ int32_t ElevatedLaunchFailureCode(SetupErrorKind kind, uint32_t elevated_exit_co
   return elevated_exit_code == kElevatedCopyAnotherInstanceExitCode ? kInstallAnotherInstanceRunning : kInstallFailed;
 }
 
-std::optional<int32_t> SetupExitCodeForStatistics(bool launched, int32_t result) {
-  if (!launched) return std::nullopt;
-  return result;
+std::optional<int32_t> SetupExitCodeForStatistics(bool launched, int32_t result, SetupErrorKind kind) {
+  if (launched) return result;
+  // Setup ran and ended with one of the two codes that count as a failed run.
+  if (kind == SetupErrorKind::kSetupExitCode7) return 7;
+  if (kind == SetupErrorKind::kSetupExitCode8) return 8;
+  return std::nullopt;
 }
 
 installer::SetupElevation SetupElevationFor(bool uac_notifications_enabled, bool elevated_holder) {

@@ -55,8 +55,10 @@ bool ShouldReportInstallError(bool stopped, SetupErrorKind kind);
 // installer instance, else a general failure.
 int32_t ElevatedLaunchFailureCode(SetupErrorKind kind, uint32_t elevated_exit_code);
 
-// The setup-exited event's exit code: none when setup was not launched.
-std::optional<int32_t> SetupExitCodeForStatistics(bool launched, int32_t result);
+// The setup-exited event's exit code: |result| when setup ran well; 7 or 8 when it ran and ended
+// with one of them (directly or in the elevated copy, which passes on only the setup error kind);
+// none when it could not be started.
+std::optional<int32_t> SetupExitCodeForStatistics(bool launched, int32_t result, SetupErrorKind kind);
 installer::SetupElevation SetupElevationFor(bool uac_notifications_enabled, bool elevated_holder);
 
 // The whole run except the wait for the user: (download_end - start) + (end - continued), each

@@ -218,7 +218,7 @@ int32_t Installer::InstallBrowser() {
 
   setup_duration_us_ = SaturatingSubtract(Now(), setup_start);
   stat_reporter_->Send(installer::SetupExitedEvent(stat_reporter_->GetParam(installer::StatParam::kOldVersion),
-                                                   SetupExitCodeForStatistics(launched, result_), elevated,
+                                                   SetupExitCodeForStatistics(launched, result_, GetSetupErrorKind()), elevated,
                                                    setup_duration_us_));
   if (!launched) {
     if (!elevated) return kInstallFailed;

@@ -67,8 +67,27 @@ TEST(InstallFlowTest, ElevatedCopyFailures) {
 }
 
 TEST(InstallFlowTest, SetupStatistics) {
-  EXPECT_EQ(SetupExitCodeForStatistics(false, 3), std::nullopt);
-  EXPECT_EQ(SetupExitCodeForStatistics(true, 3), 3);
+  // Setup that ended with 7 or 8 was started: the event carries the code, also from the elevated
+  // copy, where the result stays 400.
+  const struct {
+    bool launched;
+    int32_t result;
+    SetupErrorKind kind;
+    std::optional<int32_t> code;
+  } exits[] = {
+      {true, 3, SetupErrorKind::kNone, 3},
+      {true, 400, SetupErrorKind::kNone, 400},
+      {false, 400, SetupErrorKind::kNone, std::nullopt},
+      {false, 400, SetupErrorKind::kMachineTypeMismatch, std::nullopt},
+      {false, 7, SetupErrorKind::kSetupExitCode7, 7},
+      {false, 8, SetupErrorKind::kSetupExitCode8, 8},
+      {false, 400, SetupErrorKind::kSetupExitCode7, 7},
+      {false, 400, SetupErrorKind::kSetupExitCode8, 8},
+  };
+  for (const auto& e : exits) {
+    EXPECT_EQ(SetupExitCodeForStatistics(e.launched, e.result, e.kind), e.code)
+        << e.launched << " " << e.result << " " << static_cast<int>(e.kind);
+  }
   EXPECT_EQ(SetupElevationFor(false, true), installer::SetupElevation::kUacDisabled);
   EXPECT_EQ(SetupElevationFor(false, false), installer::SetupElevation::kUacDisabled);
   EXPECT_EQ(SetupElevationFor(true, true), installer::SetupElevation::kElevatedHolder);

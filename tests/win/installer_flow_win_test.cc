@@ -312,6 +312,27 @@ TEST_F(InstallerFlowTest, TamperedArchiveNeverRuns) {
   EXPECT_EQ(summaries[0].at("result"), "failed");
 }
 
+// Setup that ran and ended with 8: the window hears its error kind, the statistics its exit code.
+TEST_F(InstallerFlowTest, SetupEndingWith8IsExplainedAndCounted) {
+  test::WriteFileBytes(behaviour_, "exit_code=8\n");
+  SetSetupErrorKind(SetupErrorKind::kNone);
+  const auto brand = Brand("/standin/standin_setup/");
+  RecordingUi ui;
+  auto installer = MakeInstaller(brand.get(), &ui);
+  EXPECT_EQ(installer->InstallSync(), 8);
+  const SetupErrorKind kind = GetSetupErrorKind();
+  SetSetupErrorKind(SetupErrorKind::kNone);
+  EXPECT_EQ(kind, SetupErrorKind::kSetupExitCode8);
+  EXPECT_EQ(installer->runs, 1);
+  EXPECT_EQ(ui.errors, std::vector<int32_t>{6});
+  const std::vector<Vars> events = Events();
+  ASSERT_EQ(EventNames(), kSuccessfulRun);
+  EXPECT_EQ(events.back().at("error"), "8");
+  const std::vector<Vars> summaries = Summaries(installer->installation_id());
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].at("result"), "failed");
+}
+
 TEST_F(InstallerFlowTest, LockModeHoldsTheArchiveFromItsCreation) {
   params_.SetRawText("banerid=" + tag_ + "&setup_arc_permanent_lock=1");
   const auto brand = Brand("/standin/standin_setup/");
