@@ -272,17 +272,15 @@ class Installer {
   StatReporter* stat_reporter() { return stat_reporter_.get(); }
 
  private:
-  // A locked archive that passed verification; only LockAndVerifyArchive makes one, and only
-  // LaunchSetup runs an archive, so an archive that failed verification can never run.
+  // A locked archive that passed verification; only InstallBrowser makes one, right after the
+  // verification, and only LaunchSetup runs an archive, so an archive that failed verification can
+  // never run.
   class VerifiedArchive;
 
   static unsigned __stdcall InstallThreadMain(void* installer);
-  // Refuses writers to the archive at |module_path| (through |lock| in lock mode), then verifies it.
-  // Nothing when either fails; the failure is logged and reported.
-  std::unique_ptr<VerifiedArchive> LockAndVerifyArchive(const std::wstring& module_path,
-                                                        std::unique_ptr<ArchiveFileLock> lock);
   // Runs setup from |archive|, directly or through the elevated copy. False when it did not run
-  // well; *|params_written| false when the elevated copy could not be given its parameters.
+  // well; *|params_written| false (with the system's last error kept) when the elevated copy could
+  // not be given its parameters.
   bool LaunchSetup(const VerifiedArchive& archive, bool* params_written);
   // While the window lives and the new browser's message window exists, keeps waiting.
   void WaitForBrowserExit();

@@ -200,8 +200,30 @@ int32_t Installer::InstallBrowser() {
   }
   const int64_t continued = Now();
 
-  std::unique_ptr<VerifiedArchive> archive = LockAndVerifyArchive(module_path, std::move(lock));
-  if (!archive) return kInstallFailed;
+  // Writers are refused from here until setup has ended, so the bytes that run are the bytes verified.
+  base::ScopedHandle reader;
+  if (lock) {
+    if (!lock->Lock()) {
+      stat_reporter_->Send(installer::SetupArchiveLockFailedEvent());
+      LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot lock file: " << module_path;
+      return kInstallFailed;
+    }
+  } else {
+    reader.Reset(::CreateFileW(module_path.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!reader.IsValid()) {
+      LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot lock file: " << module_path;
+      return kInstallFailed;
+    }
+  }
+  if (!VerifyModule(module_path)) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Module verification failed: " << module_path;
+    result_ = kExitVerificationFailed;
+    stat_reporter_->Send(installer::VerificationFailedEvent());
+    return kInstallFailed;
+  }
+  LOG(INFO) << "Verification succeeded: " << module_path;
+  auto archive = std::unique_ptr<VerifiedArchive>(new VerifiedArchive(module_path, std::move(lock), std::move(reader)));
 
   const int64_t setup_start = Now();
   stat_reporter_->StoreInstallStat();
@@ -213,8 +235,11 @@ int32_t Installer::InstallBrowser() {
 
   bool params_written = true;
   const bool launched = LaunchSetup(*archive, &params_written);
+  if (!params_written) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Unexpected error in CreateDelayedParamsMapping()";
+    return kInstallFailed;
+  }
   archive.reset();
-  if (!params_written) return kInstallFailed;
 
   setup_duration_us_ = SaturatingSubtract(Now(), setup_start);
   stat_reporter_->Send(installer::SetupExitedEvent(stat_reporter_->GetParam(installer::StatParam::kOldVersion),
@@ -236,33 +261,6 @@ int32_t Installer::InstallBrowser() {
   return kInstallSucceeded;
 }
 
-std::unique_ptr<Installer::VerifiedArchive> Installer::LockAndVerifyArchive(const std::wstring& module_path,
-                                                                            std::unique_ptr<ArchiveFileLock> lock) {
-  base::ScopedHandle reader;
-  if (lock) {
-    if (!lock->Lock()) {
-      stat_reporter_->Send(installer::SetupArchiveLockFailedEvent());
-      LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot lock file: " << module_path;
-      return nullptr;
-    }
-  } else {
-    reader.Reset(::CreateFileW(module_path.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!reader.IsValid()) {
-      LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot lock file: " << module_path;
-      return nullptr;
-    }
-  }
-  if (!VerifyModule(module_path)) {
-    LOG_ERROR_WITH_CODE(::GetLastError()) << "Module verification failed: " << module_path;
-    result_ = kExitVerificationFailed;
-    stat_reporter_->Send(installer::VerificationFailedEvent());
-    return nullptr;
-  }
-  LOG(INFO) << "Verification succeeded: " << module_path;
-  return std::unique_ptr<VerifiedArchive>(new VerifiedArchive(module_path, std::move(lock), std::move(reader)));
-}
-
 bool Installer::LaunchSetup(const VerifiedArchive& archive, bool* params_written) {
   *params_written = true;
   if (!elevated_process_) {
@@ -279,7 +277,6 @@ bool Installer::LaunchSetup(const VerifiedArchive& archive, bool* params_written
           archive.path(), clids_file_path_, website_icon_path_, installer_data_path_, brand_package, partner_package,
           partner_package_override_path_, DurationSecondsText(download_duration_us_),
           std::to_wstring(installation_start_time_), send_statistics_, make_default_ ? 1 : 0, install_kvpin_ ? 1 : 0)) {
-    LOG_ERROR_WITH_CODE(::GetLastError()) << "Unexpected error in CreateDelayedParamsMapping()";
     *params_written = false;
     return false;
   }

@@ -31,6 +31,7 @@
 #include "lite_installer/config/endpoints.h"
 #include "lite_installer/contract.h"
 #include "lite_installer/delayed_params_win.h"
+#include "lite_installer/elevated_process_holder_win.h"
 #include "lite_installer/installer.h"
 #include "lite_installer/stat_reporter_win.h"
 #include "lite_installer/switches.h"
@@ -130,6 +131,16 @@ class TestInstaller : public Installer {
 };
 
 using Vars = std::map<std::string, std::string>;
+
+// The function a captured line that starts with |message| names; empty when none does.
+std::string FunctionThatLogged(const test::ScopedLogCapture& log, const std::string& message) {
+  for (const test::CapturedLine& line : log.lines()) {
+    if (line.message.rfind(message, 0) == 0) return line.function;
+  }
+  return std::string();
+}
+
+constexpr char kInstallBrowser[] = "Installer::InstallBrowser";
 
 class InstallerFlowTest : public ::testing::Test {
  protected:
@@ -235,6 +246,7 @@ TEST_F(InstallerFlowTest, CleanInstallation) {
   EXPECT_EQ(test::SplitLines(test::ReadFileBytes(Marker())).size(), 1u);
   const std::string module_path = base::WideToUtf8(installer->module_path());
   EXPECT_TRUE(log.Logged("Verification succeeded: " + module_path));
+  EXPECT_EQ(FunctionThatLogged(log, "Verification succeeded: "), kInstallBrowser);
   // The archive is gone once setup has run.
   EXPECT_FALSE(test::FileExists(installer->module_path()));
 
@@ -303,6 +315,7 @@ TEST_F(InstallerFlowTest, TamperedArchiveNeverRuns) {
   EXPECT_EQ(installer->runs, 0);
   EXPECT_FALSE(test::FileExists(Marker()));
   EXPECT_TRUE(log.Logged("Module verification failed: " + base::WideToUtf8(installer->module_path())));
+  EXPECT_EQ(FunctionThatLogged(log, "Module verification failed: "), kInstallBrowser);
   EXPECT_FALSE(test::FileExists(installer->module_path()));
   EXPECT_EQ(ui.errors, std::vector<int32_t>{1});
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"installer_started", "download/started", "download_attempt",
@@ -331,6 +344,27 @@ TEST_F(InstallerFlowTest, SetupEndingWith8IsExplainedAndCounted) {
   const std::vector<Vars> summaries = Summaries(installer->installation_id());
   ASSERT_EQ(summaries.size(), 1u);
   EXPECT_EQ(summaries[0].at("result"), "failed");
+}
+
+// A path too long for the elevated copy's block ends the run after the verification: setup never
+// runs, the window hears of a failure, and the result stays 400.
+TEST_F(InstallerFlowTest, ParametersTheElevatedCopyCannotTakeEndTheRun) {
+  CommandLine* own = CommandLine::ForCurrentProcess();
+  own->AppendSwitchNative(switches::kClidsFile, temp_.path() + std::wstring(kDelayedPathCapacity, L'c'));
+  const auto brand = Brand("/standin/standin_setup/");
+  RecordingUi ui;
+  auto installer = MakeInstaller(brand.get(), &ui);
+  own->SetOrRemoveSwitch(switches::kClidsFile, false);
+  installer->SetElevatedProcess(Installer::ElevatedProcessHolder::Create());
+  test::ScopedLogCapture log;
+  EXPECT_EQ(installer->InstallSync(), 400);
+  EXPECT_TRUE(log.Logged("Unexpected error in CreateDelayedParamsMapping()"));
+  EXPECT_EQ(FunctionThatLogged(log, "Unexpected error in CreateDelayedParamsMapping()"), kInstallBrowser);
+  EXPECT_EQ(installer->runs, 0);
+  EXPECT_FALSE(test::FileExists(Marker()));
+  EXPECT_EQ(ui.errors, std::vector<int32_t>{1});
+  EXPECT_EQ(EventNames(), (std::vector<std::string>{"installer_started", "download/started", "download_attempt",
+                                                    "download/finished", "setup/setup_exe_launched"}));
 }
 
 TEST_F(InstallerFlowTest, LockModeHoldsTheArchiveFromItsCreation) {
