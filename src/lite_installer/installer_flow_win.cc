@@ -243,8 +243,8 @@ int32_t Installer::InstallBrowser() {
 
   setup_duration_us_ = SaturatingSubtract(Now(), setup_start);
   stat_reporter_->Send(installer::SetupExitedEvent(stat_reporter_->GetParam(installer::StatParam::kOldVersion),
-                                                   SetupExitCodeForStatistics(launched, result_, GetSetupErrorKind()), elevated,
-                                                   setup_duration_us_));
+                                                   SetupExitCodeForStatistics(launched, result_, GetSetupErrorKind()),
+                                                   elevated, setup_duration_us_));
   if (!launched) {
     if (!elevated) return kInstallFailed;
     const int32_t code = ElevatedLaunchFailureCode(GetSetupErrorKind(), elevated_process_->exit_code());

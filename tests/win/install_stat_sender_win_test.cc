@@ -118,9 +118,9 @@ TEST_F(InstallStatSenderTest, ReporterSendsEventsAndDialogEventsToTheirRequests)
 TEST_F(InstallStatSenderTest, WindowReportsReachTheirRequests) {
   std::vector<std::wstring> urls;
   {
-    lite_installer::Installer installer(nullptr, nullptr, nullptr, false,
-                                        std::make_unique<lite_installer::StatReporter>(
-                                            std::make_unique<RecordingSender>(&urls)));
+    lite_installer::Installer installer(
+        nullptr, nullptr, nullptr, false,
+        std::make_unique<lite_installer::StatReporter>(std::make_unique<RecordingSender>(&urls)));
     installer.ReportClickedButton(L"minimize");
     installer.ReportClickedLink(L"https://korvel.example/licence?lang=uk");
     installer.ReportChosenCheckbox(L"default");
