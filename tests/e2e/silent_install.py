@@ -117,6 +117,26 @@ def registry_values(env):
     return values
 
 
+def clear_registry_values(env):
+    """Removes what an earlier run left under the browser's key, so that what is there afterwards is this run's."""
+    subprocess.run([str(WINE_RUN), "reg", "delete", BROWSER_KEY, "/f", "/reg:32"], env=env, capture_output=True,
+                   timeout=60)
+
+
+def wait_for_quiet_record(server, quiet_seconds=1.0, limit_seconds=20.0):
+    """Statistics requests leave from a worker thread and are not awaited: once the installer has ended,
+    waits until the server's record has stopped growing."""
+    deadline = time.monotonic() + limit_seconds
+    count, since = -1, time.monotonic()
+    while time.monotonic() < deadline:
+        now_count = len(server.requests())
+        if now_count != count:
+            count, since = now_count, time.monotonic()
+        elif time.monotonic() - since >= quiet_seconds:
+            return
+        time.sleep(0.1)
+
+
 def run_silent_install(build_dir, archive, work_dir, installer_args=(), behaviour="exit_code=0\n",
                        server_options=(), env_extra=None):
     """Runs `lite_installer.exe --silent` once and collects what it left behind."""
@@ -134,6 +154,7 @@ def run_silent_install(build_dir, archive, work_dir, installer_args=(), behaviou
     (work_dir / "behaviour.txt").write_text(behaviour + f"record={wine_path(received)}\n", encoding="utf-8")
     env = dict(os.environ, KORVEL_STANDIN_BEHAVIOUR=wine_path(work_dir / "behaviour.txt"), **(env_extra or {}))
 
+    clear_registry_values(env)
     server = Server(work_dir, archive, server_options)
     try:
         started = time.monotonic()
@@ -142,8 +163,7 @@ def run_silent_install(build_dir, archive, work_dir, installer_args=(), behaviou
              "--silent", *installer_args],
             env=env, capture_output=True, text=True, errors="replace", timeout=600)
         seconds = time.monotonic() - started
-        # Statistics requests are sent from a worker thread; give the last ones a moment to land.
-        time.sleep(0.5)
+        wait_for_quiet_record(server)
     finally:
         server.close()
     match = re.search(r"exit code: (-?\d+)", result.stdout)

@@ -11,6 +11,8 @@ import sys
 from checks import check, run_cases
 from silent_install import run_silent_install
 
+KEPT_ON_SUCCESS = ("AbtConfigResourceFile", "VariationsResourceFile")
+REMOVED_ON_SUCCESS = ("InstallerData", "ClidsFile", "KorvelWebsiteIconFile", "DistribInfoParams")
 CLEAN_EVENTS = ["installer_started", "download/started", "download_attempt", "download/finished",
                 "setup/setup_exe_launched", "setup/setup_exe_exited"]
 
@@ -29,6 +31,11 @@ def clean_installation(build, work):
         check(run.received is not None and switch in run.received, f"clean: {switch} missing from setup's command line")
     check(len(run.markers) == 1, f"clean: the stand-in ran {len(run.markers)} times")
     check(run.logged("Verification succeeded: "), "clean: no \"Verification succeeded: \" line")
+    # Written before setup ran; a success removes all but the two seed paths, which the browser reads later.
+    for name in KEPT_ON_SUCCESS:
+        check(bool(run.registry.get(name)), f"clean: registry value {name} missing after the run: {run.registry}")
+    for name in REMOVED_ON_SUCCESS:
+        check(name not in run.registry, f"clean: registry value {name} left after a success")
     return run
 
 
@@ -44,6 +51,9 @@ def download_failure(build, work):
     summary = run.summary()
     check(summary is not None and summary.get("result") == "failed", f"download failure: summary {summary}")
     check(not run.markers, "download failure: setup ran")
+    # A failure cleans nothing up.
+    for name in KEPT_ON_SUCCESS + ("InstallerData", "ClidsFile", "KorvelWebsiteIconFile"):
+        check(name in run.registry, f"download failure: registry value {name} missing: {run.registry}")
 
 
 def tampered_archive(build, work):

@@ -61,7 +61,7 @@ TEST(InstallFlowTest, FailureCodesForTheWindow) {
 TEST(InstallFlowTest, ElevatedCopyFailures) {
   EXPECT_EQ(ElevatedLaunchFailureCode(SetupErrorKind::kNone, 600), 7);
   EXPECT_EQ(ElevatedLaunchFailureCode(SetupErrorKind::kNone, 0xFFFFFFFF), 1);
-  EXPECT_EQ(ElevatedLaunchFailureCode(SetupErrorKind::kNone, static_cast<uint32_t>(-1)), 1);
+  EXPECT_EQ(ElevatedLaunchFailureCode(SetupErrorKind::kNone, 599), 1);
   EXPECT_EQ(ElevatedLaunchFailureCode(SetupErrorKind::kSetupExitCode7, 600), 5);
   EXPECT_EQ(ElevatedLaunchFailureCode(SetupErrorKind::kMachineTypeMismatch, 1), 4);
 }

@@ -156,7 +156,7 @@ TEST(HttpTransportWin, UserAgentNamesTheClientWinHttpAndWindows) {
 // with one call, then the final chunk. (Under Wine the chunks never reach the server; what the
 // transport writes is what counts here.)
 TEST(HttpTransportWin, BodyWithoutLengthIsWrittenAsChunks) {
-  const CrashServer server(L"accepting");
+  const CrashServer server(L"capturing");
   if (server.origin.empty()) GTEST_SKIP() << "needs the servers CTest starts";
   const std::string big(32768, 'a');
   struct Case {
@@ -333,6 +333,11 @@ struct Previous {
 // is asked about every exception the reporter saw.
 TEST_F(CrashReporterTest, FilterIsInstalledChainedAndRemoved) {
   const LPTOP_LEVEL_EXCEPTION_FILTER original = ::SetUnhandledExceptionFilter(&Previous::Filter);
+  // Whatever fails below, the tests after this one run under the filter they started with.
+  struct RestoreFilter {
+    LPTOP_LEVEL_EXCEPTION_FILTER filter;
+    ~RestoreFilter() { ::SetUnhandledExceptionFilter(filter); }
+  } restore{original};
   {
     ScopedCrashReporter reporter("http://127.0.0.1:1", kVersion);
     const LPTOP_LEVEL_EXCEPTION_FILTER installed = ::SetUnhandledExceptionFilter(nullptr);
@@ -375,9 +380,21 @@ TEST_F(CrashReporterTest, CrashIsUploadedOnceAndTheDumpDeleted) {
   const base::JsonValue* error = crash_record->FindPath("error");
   EXPECT_TRUE(crash_record->FindPath("valid") && crash_record->FindPath("valid")->GetBool())
       << (error ? error->GetString() : std::string());
+  const std::map<std::string, std::string> fields = StringMap(crash_record->FindPath("fields"));
+  const std::pair<const char*, std::string> literal_fields[] = {{"ptype", "installer"},
+                                                                {"brand_id", "acme"},
+                                                                {"prod", "Korvel"},
+                                                                {"plat", "Win32"},
+                                                                {"ver", std::string(kVersion)},
+                                                                {"gzip_enabled", "true"},
+                                                                {"uid", "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}};
+  for (const auto& [key, value] : literal_fields) {
+    EXPECT_EQ(fields.count(key) ? fields.at(key) : "(absent)", value) << key;
+  }
+  EXPECT_EQ(fields.count("upload_file_minidump"), 0u);
   std::map<std::string, std::string> expected_fields = reporter.impl()->annotations();
   expected_fields.erase("upload_file_minidump");
-  EXPECT_EQ(StringMap(crash_record->FindPath("fields")), expected_fields);
+  EXPECT_EQ(fields, expected_fields);
   EXPECT_EQ(StringMap(crash_record->FindPath("annotations")), reporter.impl()->annotations());
   EXPECT_EQ(StringMap(crash_record->FindPath("query")),
             (std::map<std::string, std::string>{{"product", "Korvel"}, {"version", kVersion}}));
@@ -447,6 +464,7 @@ TEST_F(CrashReporterTest, RefusedUploadLeavesTheDump) {
   ASSERT_TRUE(test::FileExists(dump_path));
   std::map<std::string, std::string> annotations;
   EXPECT_TRUE(ReadDumpAnnotations(test::ReadFileBytes(dump_path), &annotations));
+  EXPECT_EQ(annotations["ptype"], "installer");
   EXPECT_EQ(annotations, reporter.impl()->annotations());
   ::DeleteFileW(dump_path.c_str());
 }

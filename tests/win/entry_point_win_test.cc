@@ -346,7 +346,8 @@ TEST(EntryPoint, BrandPackagesAreExtractedAndLogged) {
   const auto last_info =
       std::find(run.messages.rbegin(), run.messages.rend(), brand + "LogBrandInfo: Brand id: korvel");
   ASSERT_NE(last_info, run.messages.rend());
-  ASSERT_GE(std::distance(last_info.base() - 1, run.messages.end()), 18);
+  // The block's 18 lines and the line after it.
+  ASSERT_GE(std::distance(last_info.base() - 1, run.messages.end()), 19);
   const std::vector<std::string> final_info(last_info.base() - 1, last_info.base() + 17);
   EXPECT_EQ(final_info[17].rfind(brand + "LogBrandInfo: ", 0), 0u);
   EXPECT_NE(last_info.base()[17].rfind(brand + "LogBrandInfo: ", 0), 0u) << "the brand info block goes on";

@@ -59,6 +59,11 @@ TEST_F(InstallStatSenderTest, SeedsFromTheRegistryAndTheMachine) {
   sender->SetParam(StatParam::kBrowserPresent, "user");
   sender->StoreInstallStat();
   EXPECT_EQ(ReadBrowserValue(L"install_stat"), SerializeInstallStat(params));
+  // In the stored text itself: the pairs in key order, each as a key line and a value line.
+  const std::wstring stored = ReadBrowserValue(L"install_stat");
+  EXPECT_EQ(stored.rfind(L"brand_id\nkorvel\nbrowser_present\nuser\ninstaller_type\nlite\nlaunched\ntrue\n", 0), 0u)
+      << base::WideToUtf8(stored);
+  EXPECT_NE(stored.find(L"\nold_ver\n24.1\n"), std::wstring::npos);
   sender.reset();
   EXPECT_EQ(ReadBrowserValue(L"install_stat"), L"");
 }

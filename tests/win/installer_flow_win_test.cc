@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -240,7 +241,10 @@ TEST_F(InstallerFlowTest, CleanInstallation) {
   const auto brand = Brand("/standin/standin_setup/");
   auto installer = MakeInstaller(brand.get());
   test::ScopedLogCapture log;
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(installer->InstallSync(), kSetupExitCode);
+  const int64_t elapsed_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
   EXPECT_EQ(installer->result(), kSetupExitCode);
   EXPECT_EQ(installer->runs, 1);
   EXPECT_EQ(test::SplitLines(test::ReadFileBytes(Marker())).size(), 1u);
@@ -250,7 +254,7 @@ TEST_F(InstallerFlowTest, CleanInstallation) {
   // The archive is gone once setup has run.
   EXPECT_FALSE(test::FileExists(installer->module_path()));
 
-  EXPECT_EQ(EventNames(), kSuccessfulRun);
+  ASSERT_EQ(EventNames(), kSuccessfulRun);
   const std::vector<Vars> events = Events();
   EXPECT_EQ(events[0].at("resolution").find('x') != std::string::npos, true);
   EXPECT_FALSE(events[0].at("dpi").empty());
@@ -267,7 +271,11 @@ TEST_F(InstallerFlowTest, CleanInstallation) {
   ASSERT_EQ(summaries.size(), 1u);
   EXPECT_EQ(summaries[0].at("result"), "success");
   EXPECT_EQ(summaries[0].at("time"), std::to_string(installer->install_duration_us() / 1000000));
+  // The run's own times lie within what this test measured around it.
   EXPECT_GT(installer->setup_duration_us(), 0);
+  EXPECT_LE(installer->setup_duration_us(), installer->install_duration_us());
+  EXPECT_LE(installer->install_duration_us(), elapsed_us);
+  EXPECT_LE(installer->download_duration_us(), elapsed_us);
 
   // Setup found every data file named in the registry; afterwards only the seed paths stay.
   const std::wstring temp = temp_.path();
@@ -374,7 +382,7 @@ TEST_F(InstallerFlowTest, LockModeHoldsTheArchiveFromItsCreation) {
   EXPECT_EQ(installer->InstallSync(), kSetupExitCode);
   EXPECT_EQ(test::SplitLines(test::ReadFileBytes(Marker())).size(), 1u);
   EXPECT_FALSE(test::FileExists(installer->module_path()));
-  EXPECT_EQ(EventNames(), kSuccessfulRun);
+  ASSERT_EQ(EventNames(), kSuccessfulRun);
   // The version is read from the archive while the lock holds it.
   EXPECT_EQ(Events()[3].at("new_ver"), "25.2.5.956");
   const std::vector<Vars> summaries = Summaries(installer->installation_id());
@@ -431,6 +439,11 @@ class BrowserMessageWindow {
 TEST_F(InstallerFlowTest, DoNotLaunchBrowserFinishesWithoutWaitingForIt) {
   CommandLine* own = CommandLine::ForCurrentProcess();
   own->AppendSwitch(switches::kDoNotLaunchBrowser);
+  // The switch goes again on every way out of this test, failed assertions included.
+  struct RemoveSwitch {
+    CommandLine* command_line;
+    ~RemoveSwitch() { command_line->SetOrRemoveSwitch(switches::kDoNotLaunchBrowser, false); }
+  } remove_switch{own};
   const auto brand = Brand("/standin/standin_setup/");
   RecordingUi ui;
   auto installer = MakeInstaller(brand.get(), &ui);
@@ -444,7 +457,6 @@ TEST_F(InstallerFlowTest, DoNotLaunchBrowserFinishesWithoutWaitingForIt) {
     EXPECT_EQ(installer->InstallSync(), kSetupExitCode);
     watchdog_fired = watchdog.fired;
   }
-  own->SetOrRemoveSwitch(switches::kDoNotLaunchBrowser, false);
   EXPECT_FALSE(watchdog_fired);
   EXPECT_EQ(ui.progress, (std::vector<int32_t>{40, 100}));
   EXPECT_EQ(ui.finished, std::vector<int32_t>{1});
@@ -466,8 +478,11 @@ TEST_F(InstallerFlowTest, InstallThreadWaitsForTheClickAndForTheBrowser) {
   installer->ContinueInstallation();
   for (int i = 0; i < 600 && !test::FileExists(Marker()); ++i) ::Sleep(100);
   ASSERT_TRUE(test::FileExists(Marker()));
-  // Setup has run; the browser window keeps the installation waiting.
-  ::Sleep(500);
+  // Setup has run and its end is reported; from there on the browser window keeps the installation
+  // waiting, through many rounds of its look for the window.
+  for (int i = 0; i < 600 && EventNames() != kSuccessfulRun; ++i) ::Sleep(100);
+  ASSERT_EQ(EventNames(), kSuccessfulRun);
+  ::Sleep(25 * 20);
   EXPECT_EQ(::WaitForSingleObject(ui.finished_event.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
   browser.Close();
   ASSERT_EQ(::WaitForSingleObject(ui.finished_event.Get(), 60000), WAIT_OBJECT_0);
