@@ -428,6 +428,7 @@ TEST_F(ExecuteAsAdminTest, GoRunsSetupWithTheDelayedParametersApplied) {
 
     base::ScopedHandle copy = StartCopy(setup.GetCommandLineString());
     ASSERT_TRUE(copy.IsValid());
+    const test::ScopedProcessEnd end_copy(copy.Get());
     ASSERT_TRUE(::SetEvent(go_.Get()));
     std::vector<std::string> posted;
     EXPECT_EQ(parent.WaitPumping(copy.Get(), &posted), c.copy_exit_code);
@@ -461,8 +462,10 @@ TEST_F(ExecuteAsAdminTest, ParentEndingWhileTheCopyWaitsEndsTheCopy) {
   base::ScopedHandle parent = test::StartChild(L"hold-mutex " + test::UniqueName(L"korvel-elev-parent") + L" 60000 " +
                                                test::UniqueName(L"korvel-elev-unused"));
   ASSERT_TRUE(parent.IsValid());
+  const test::ScopedProcessEnd end_parent(parent.Get());
   base::ScopedHandle copy = StartCopy(std::to_string(::GetProcessId(parent.Get())), L"fake_browser_arc");
   ASSERT_TRUE(copy.IsValid());
+  const test::ScopedProcessEnd end_copy(copy.Get());
   ASSERT_TRUE(WaitForLog("Start installer as admin")) << Log();
   ::TerminateProcess(parent.Get(), 0);
 
@@ -474,6 +477,7 @@ TEST_F(ExecuteAsAdminTest, ParentEndingWhileTheCopyWaitsEndsTheCopy) {
 TEST_F(ExecuteAsAdminTest, CancelEndsTheCopy) {
   base::ScopedHandle copy = StartCopy(L"fake_browser_arc");
   ASSERT_TRUE(copy.IsValid());
+  const test::ScopedProcessEnd end_copy(copy.Get());
   ASSERT_TRUE(::SetEvent(cancel_.Get()));
   EXPECT_EQ(test::WaitForExitCode(copy.Get()), kExitMinus1);
   EXPECT_TRUE(Contains(Log(), "Installer started as admin has been unexpectedly synced, wr=1")) << Log();

@@ -250,6 +250,7 @@ TEST(EntryPoint, ElevatedCopyGivesUpWhenItsParentEndsOrCancels) {
     base::ScopedHandle parent = test::StartChild(L"hold-mutex " + test::UniqueName(L"korvel-elev-parent") + L" 60000 " +
                                                  test::UniqueName(L"korvel-elev-unused"));
     ASSERT_TRUE(parent.IsValid());
+    const test::ScopedProcessEnd end_parent(parent.Get());
     test::ScopedTempDir temp;
     std::wstring dir = temp.path();
     dir.pop_back();
@@ -259,6 +260,7 @@ TEST(EntryPoint, ElevatedCopyGivesUpWhenItsParentEndsOrCancels) {
                                std::to_wstring(::GetProcessId(parent.Get())) + L" --setup-cmd-line=fake_browser_arc",
                            {L"TMP=" + dir, L"TEMP=" + dir});
     ASSERT_TRUE(copy.IsValid());
+    const test::ScopedProcessEnd end_copy(copy.Get());
     const std::wstring log_path = temp.path() + L"lite_installer.log";
     bool waiting = false;
     for (int i = 0; i < 300 && !waiting; ++i, ::Sleep(100)) {

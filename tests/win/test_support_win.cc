@@ -137,6 +137,12 @@ DWORD WaitForExitCode(HANDLE process, DWORD timeout_ms) {
   return code;
 }
 
+ScopedProcessEnd::~ScopedProcessEnd() {
+  if (!process_ || ::WaitForSingleObject(process_, 0) != WAIT_TIMEOUT) return;
+  ::TerminateProcess(process_, 1);
+  ::WaitForSingleObject(process_, 10000);
+}
+
 bool WaitForNamedEvent(HANDLE event, DWORD timeout_ms) {
   return ::WaitForSingleObject(event, timeout_ms) == WAIT_OBJECT_0;
 }

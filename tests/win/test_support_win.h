@@ -45,6 +45,19 @@ base::ScopedHandle StartChild(const std::wstring& role_and_arguments);
 // Waits for the process to end; returns its exit code, or STILL_ACTIVE after |timeout_ms|.
 DWORD WaitForExitCode(HANDLE process, DWORD timeout_ms = 60000);
 
+// Ends |process| when the scope ends if it still runs, so that a test that stops at a failed
+// assertion leaves no child behind (a waiting elevated copy would answer the next test's events).
+class ScopedProcessEnd {
+ public:
+  explicit ScopedProcessEnd(HANDLE process) : process_(process) {}
+  ~ScopedProcessEnd();
+  ScopedProcessEnd(const ScopedProcessEnd&) = delete;
+  ScopedProcessEnd& operator=(const ScopedProcessEnd&) = delete;
+
+ private:
+  const HANDLE process_;
+};
+
 // Waits for a child to signal the named event; false on time-out.
 bool WaitForNamedEvent(HANDLE event, DWORD timeout_ms = 20000);
 
