@@ -101,14 +101,9 @@ void AsyncHttpRequestSender::SendUrl(const std::wstring& url) {
 }
 
 AsyncHttpRequestSender::TaskRunner::TaskRunner(AsyncHttpRequestSender* owner)
-    : wake_event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)), owner_(owner) {
-  ::InitializeCriticalSection(&lock_);
-}
+    : wake_event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)), owner_(owner) {}
 
-AsyncHttpRequestSender::TaskRunner::~TaskRunner() {
-  Stop();
-  ::DeleteCriticalSection(&lock_);
-}
+AsyncHttpRequestSender::TaskRunner::~TaskRunner() { Stop(); }
 
 bool AsyncHttpRequestSender::TaskRunner::InitializeThread() {
   if (!wake_event_.IsValid()) {
@@ -125,17 +120,17 @@ bool AsyncHttpRequestSender::TaskRunner::InitializeThread() {
 }
 
 void AsyncHttpRequestSender::TaskRunner::Post(const std::wstring& url) {
-  ::EnterCriticalSection(&lock_);
+  const base::ScopedCriticalSection hold(&lock_);
   queue_.push_back(url);
   ::SetEvent(wake_event_.Get());
-  ::LeaveCriticalSection(&lock_);
 }
 
 void AsyncHttpRequestSender::TaskRunner::Stop() {
   if (!thread_.IsValid()) return;
-  ::EnterCriticalSection(&lock_);
-  stop_ = true;
-  ::LeaveCriticalSection(&lock_);
+  {
+    const base::ScopedCriticalSection hold(&lock_);
+    stop_ = true;
+  }
   ::SetEvent(wake_event_.Get());
   ::WaitForSingleObject(thread_.Get(), INFINITE);
   thread_.Reset(nullptr);
@@ -147,22 +142,23 @@ unsigned __stdcall AsyncHttpRequestSender::TaskRunner::ThreadMain(void* param) {
   return 0;
 }
 
+AsyncHttpRequestSender::TaskRunner::Next AsyncHttpRequestSender::TaskRunner::TakeNext(std::wstring* url) {
+  const base::ScopedCriticalSection hold(&lock_);
+  if (stop_) return Next::kStop;
+  if (queue_.empty()) return Next::kEmpty;
+  *url = std::move(queue_.front());
+  queue_.pop_front();
+  return Next::kUrl;
+}
+
 void AsyncHttpRequestSender::TaskRunner::Run() {
   while (true) {
     ::WaitForSingleObject(wake_event_.Get(), INFINITE);
     while (true) {
-      ::EnterCriticalSection(&lock_);
-      if (stop_) {
-        ::LeaveCriticalSection(&lock_);
-        return;
-      }
-      if (queue_.empty()) {
-        ::LeaveCriticalSection(&lock_);
-        break;
-      }
-      const std::wstring url = std::move(queue_.front());
-      queue_.pop_front();
-      ::LeaveCriticalSection(&lock_);
+      std::wstring url;
+      const Next next = TakeNext(&url);
+      if (next == Next::kStop) return;
+      if (next == Next::kEmpty) break;
       if (owner_) owner_->SendUrl(url);
     }
   }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "base/critical_section_win.h"
 #include "base/scoped_handle_win.h"
 
 namespace install_util {
@@ -57,13 +58,16 @@ class AsyncHttpRequestSender {
     void Stop();
 
    private:
+    enum class Next { kUrl, kEmpty, kStop };
+
     static unsigned __stdcall ThreadMain(void* param);
     void Run();
+    // The next address to send, under the lock: kUrl with |url| filled, or why there is none.
+    Next TakeNext(std::wstring* url);
 
     base::ScopedHandle thread_;
-    // Guards |stop_| and |queue_|; never held while a request is sent. A critical section rather
-    // than a slim lock, which the oldest supported systems lack.
-    CRITICAL_SECTION lock_;
+    // Guards |stop_| and |queue_|; never held while a request is sent.
+    base::CriticalSection lock_;
     base::ScopedHandle wake_event_;
     bool stop_ = false;
     std::deque<std::wstring> queue_;

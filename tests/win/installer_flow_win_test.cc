@@ -346,9 +346,8 @@ TEST_F(InstallerFlowTest, SetupEndingWith8IsExplainedAndCounted) {
   EXPECT_EQ(kind, SetupErrorKind::kSetupExitCode8);
   EXPECT_EQ(installer->runs, 1);
   EXPECT_EQ(ui.errors, std::vector<int32_t>{6});
-  const std::vector<Vars> events = Events();
   ASSERT_EQ(EventNames(), kSuccessfulRun);
-  EXPECT_EQ(events.back().at("error"), "8");
+  EXPECT_EQ(Events().back().at("error"), "8");
   const std::vector<Vars> summaries = Summaries(installer->installation_id());
   ASSERT_EQ(summaries.size(), 1u);
   EXPECT_EQ(summaries[0].at("result"), "failed");
