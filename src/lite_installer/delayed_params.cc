@@ -5,6 +5,7 @@
 
 #include "base/utf_string.h"
 #include "lite_installer/command_line.h"
+#include "lite_installer/local_file_path.h"
 #include "lite_installer/switches.h"
 
 namespace lite_installer {
@@ -111,23 +112,40 @@ bool StoreDelayedParams(const DelayedParamsValues& values, DelayedParams* block)
 }
 
 void ApplyDelayedParams(const DelayedParams& block, const FileHasContent& icon_has_content, CommandLine* command_line) {
+  // The archive becomes the program whatever it is: the copy refuses anything but a verified local
+  // file before it runs it.
   const std::wstring archive_path = ReadSlot(block.archive_path);
   if (!archive_path.empty()) command_line->SetProgram(archive_path);
 
-  const std::wstring installer_data_path = ReadSlot(block.installer_data_path);
+  // Whoever can map this file's image can write the block, so every other path is handed to setup
+  // (which runs elevated) only when it is a plain local file path, and the times only when they are
+  // (signed) decimal numbers.
+  const auto local_path = [](const char16_t (&slot)[kDelayedPathCapacity]) {
+    std::wstring path = ReadSlot(slot);
+    return IsPlainLocalFilePath(path) ? path : std::wstring();
+  };
+  const auto number = [](const char16_t (&slot)[kDelayedTimeCapacity]) {
+    std::wstring text = ReadSlot(slot);
+    const size_t digits_from = (!text.empty() && text[0] == L'-') ? 1 : 0;
+    const bool decimal = text.size() > digits_from &&
+                         std::all_of(text.begin() + digits_from, text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    return decimal ? text : std::wstring();
+  };
+
+  const std::wstring installer_data_path = local_path(block.installer_data_path);
   if (!installer_data_path.empty()) command_line->AppendSwitchNative(switches::kInstallerData, installer_data_path);
-  const std::wstring clids_path = ReadSlot(block.clids_path);
+  const std::wstring clids_path = local_path(block.clids_path);
   if (!clids_path.empty()) command_line->AppendSwitchNative(switches::kClidsFile, clids_path);
-  const std::wstring icon_path = ReadSlot(block.icon_path);
+  const std::wstring icon_path = local_path(block.icon_path);
   if (!icon_path.empty() && icon_has_content(icon_path)) {
     command_line->AppendSwitchNative(switches::kKorvelWebsiteIconFile, icon_path);
   }
 
   const std::pair<const char*, std::wstring> optional[] = {
-      {switches::kBrandPackage, ReadSlot(block.brand_package_path)},
-      {switches::kPartnerPackage, ReadSlot(block.partner_package_path)},
-      {switches::kOverridePartnerPackage, ReadSlot(block.partner_package_override_path)},
-      {switches::kInstallStartTimeNoUac, ReadSlot(block.start_time)},
+      {switches::kBrandPackage, local_path(block.brand_package_path)},
+      {switches::kPartnerPackage, local_path(block.partner_package_path)},
+      {switches::kOverridePartnerPackage, local_path(block.partner_package_override_path)},
+      {switches::kInstallStartTimeNoUac, number(block.start_time)},
   };
   for (const auto& [name, value] : optional) {
     if (!value.empty()) command_line->AppendSwitchNative(name, value);
@@ -136,7 +154,7 @@ void ApplyDelayedParams(const DelayedParams& block, const FileHasContent& icon_h
   command_line->SetOrRemoveSwitch(switches::kSendStatistics, block.send_statistics != 0);
   command_line->SetOrRemoveSwitch(switches::kMakeBrowserDefaultAfterImport, block.make_default != 0);
   command_line->SetOrRemoveSwitch(switches::kDisableKvpin, block.install_kvpin == 0);
-  command_line->AppendSwitchNative(switches::kHistogramDownloadTime, ReadSlot(block.download_time));
+  command_line->AppendSwitchNative(switches::kHistogramDownloadTime, number(block.download_time));
 }
 
 }  // namespace lite_installer

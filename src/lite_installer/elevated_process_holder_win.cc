@@ -3,12 +3,23 @@
 #include <utility>
 
 #include "base/log_statement.h"
+#include "base/user_object_security_win.h"
 
 namespace lite_installer {
 
 // static
 base::ScopedHandle Installer::ElevatedProcessHolder::CreateNamedEvent(const char* name) {
-  return base::ScopedHandle(::CreateEventA(nullptr, FALSE, FALSE, name));
+  // Only this user's processes may open the event (the elevated copy has the same user), and only at
+  // this process's integrity level or above: a sandboxed process of the user cannot release the copy.
+  base::UserObjectSecurity security(EVENT_ALL_ACCESS, base::UserObjectSecurity::Integrity::kCreatorsOrHigher);
+  base::ScopedHandle event(::CreateEventA(security.attributes(), FALSE, FALSE, name));
+  // An event of that name made by someone else carries their security, and whoever made it could
+  // set it: the copy must never wait on it.
+  if (event.IsValid() && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    LOG_ERROR_WITH_CODE(ERROR_ALREADY_EXISTS) << "The event " << name << " already exists.";
+    return base::ScopedHandle();
+  }
+  return event;
 }
 
 // static

@@ -25,7 +25,8 @@ class Installer::ElevatedProcessHolder {
   static constexpr DWORD kFinishTimeoutMs = 30000;
   static constexpr uint32_t kNoExitCode = 0xFFFFFFFF;
 
-  // Creates one of the named events: auto-reset, not signalled. None when that fails.
+  // Creates one of the named events: auto-reset, not signalled, usable only by this user's processes.
+  // None when that fails or when an event of that name exists already.
   static base::ScopedHandle CreateNamedEvent(const char* name);
   // A holder with both named events freshly created.
   static std::unique_ptr<ElevatedProcessHolder> Create();
@@ -57,6 +58,8 @@ class Installer::ElevatedProcessHolder {
                                  const std::wstring& start_time, uint8_t send_statistics, uint8_t make_default,
                                  uint8_t install_kvpin);
 
+  // Both events were created: a copy may be started to wait on them.
+  bool HasEvents() const { return go_event_.IsValid() && cancel_event_.IsValid(); }
   bool go_signalled() const { return go_signalled_; }
   bool forcibly_terminated() const { return forcibly_terminated_; }
   // The copy's exit code once RunModule saw it end; kNoExitCode before.

@@ -13,6 +13,7 @@
 #include "lite_installer/elevation_decisions.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/installer.h"
+#include "lite_installer/pinned_archive_win.h"
 #include "lite_installer/switches.h"
 
 namespace lite_installer {
@@ -42,13 +43,21 @@ int ExecuteAsAdmin() {
     return kExitElevatedFailure;
   }
 
-  // The parent wrote the block before it set go.
+  // The parent wrote the block before it set go. Anyone who can map this file's image could have
+  // written it too, so the archive it names is trusted only once this process has pinned the file
+  // against change and verified it itself.
   ReadDelayedParams(&setup_command_line);
   const std::wstring archive_path = setup_command_line.GetProgram();
-  const DWORD attributes = ::GetFileAttributesW(archive_path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    LOG_ERROR_WITH_CODE(::GetLastError()) << "Browser archive " << archive_path << " does not exist";
-    return kExitElevatedFailure;
+  PinnedArchive archive;
+  switch (archive.Pin(archive_path)) {
+    case PinnedArchive::Result::kPinned:
+      break;
+    case PinnedArchive::Result::kNotLocal:
+      LOG_ERROR_WITH_CODE(::GetLastError()) << "Browser archive " << archive_path << " is not a local file";
+      return kExitElevatedFailure;
+    case PinnedArchive::Result::kCannotOpen:
+      LOG_ERROR_WITH_CODE(::GetLastError()) << "Browser archive " << archive_path << " does not exist";
+      return kExitElevatedFailure;
   }
 
   const HWND parent_window = reinterpret_cast<HWND>(
@@ -57,6 +66,12 @@ int ExecuteAsAdmin() {
   bool success = false;
   {
     Installer installer(&ui, nullptr, nullptr, /*start_tasks=*/false);
+    if (!installer.VerifyModule(archive_path)) {
+      LOG_ERROR_WITH_CODE(::GetLastError()) << "Module verification failed: " << archive_path;
+      return kExitElevatedFailure;
+    }
+    LOG(INFO) << "Verification succeeded: " << archive_path;
+    // The archive stays pinned until setup, started from it, has ended.
     success = installer.RunModule(archive_path, setup_command_line);
     LOG(INFO) << "RunModule results: success=" << (success ? 1 : 0) << " error_code=" << installer.result();
   }

@@ -63,6 +63,13 @@ bool Installer::StartThisProcessAsAdmin(const CommandLine& own_command_line) {
   // made, or the new copy would meet the old copy's events in their old state.
   SetElevatedProcess(nullptr);
   SetElevatedProcess(ElevatedProcessHolder::Create());
+  if (!elevated_process_->HasEvents()) {
+    // Without its own events the copy could be released or cancelled by someone else: no prompt.
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot create the events of the elevated installer.";
+    SetElevatedProcess(nullptr);
+    if (prompt_window) ::DestroyWindow(prompt_window);
+    return false;
+  }
 
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof(info);

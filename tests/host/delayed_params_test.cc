@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lite_installer/command_line.h"
 #include "lite_installer/switches.h"
@@ -77,6 +78,42 @@ TEST(DelayedParams, EmptySlotsAddNothingButTheDownloadTimeAndFlagsRemoveSwitches
       {switches::kDisableKvpin, L""},
       {switches::kHistogramDownloadTime, L""},
       {switches::kInstallerData, L"from-parent"},
+  };
+  EXPECT_EQ(line.GetSwitches(), expected);
+}
+
+// Anyone who maps the installer's image can write the block: setup, which runs elevated, gets no
+// path that is not a plain local file and no time that is not a number.
+TEST(DelayedParams, PathsThatAreNotLocalFilesAndTimesThatAreNotNumbersAreLeftOut) {
+  DelayedParamsValues values = FullValues();
+  values.archive_path = L"\\\\attacker\\share\\setup.exe";
+  values.clids_path = L"\\\\attacker\\share\\clids.xml";
+  values.icon_path = L"\\\\.\\pipe\\icon";
+  values.installer_data_path = L"C:\\d\\NUL";
+  values.brand_package_path = L"\\\\?\\C:\\d\\brand.cab";
+  values.partner_package_path = L"C:\\d\\..\\partner.cab";
+  values.partner_package_override_path = L"C:\\d\\override.cab:stream";
+  values.download_time = L"1\" --elevated";
+  values.start_time = L"12 34";
+  DelayedParams block = {};
+  ASSERT_TRUE(StoreDelayedParams(values, &block));
+  std::vector<std::wstring> icons_checked;
+  CommandLine line(L"fake_browser_arc");
+  ApplyDelayedParams(
+      block,
+      [&icons_checked](const std::wstring& path) {
+        icons_checked.push_back(path);
+        return true;
+      },
+      &line);
+
+  // The archive is the program whatever it is: the copy refuses to run it unless it is a verified local file.
+  EXPECT_EQ(line.GetProgram(), values.archive_path);
+  EXPECT_TRUE(icons_checked.empty()) << "a device path is never opened";
+  const CommandLine::SwitchMap expected = {
+      {switches::kHistogramDownloadTime, L""},
+      {switches::kMakeBrowserDefaultAfterImport, L""},
+      {switches::kSendStatistics, L""},
   };
   EXPECT_EQ(line.GetSwitches(), expected);
 }

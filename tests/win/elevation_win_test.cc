@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -639,6 +641,45 @@ TEST_F(StartThisProcessAsAdminTest, FailedStartIsCountedAndOnlyADeclineIsRemembe
     EXPECT_EQ(setup.GetProgram(), L"fake_browser_arc");
     EXPECT_TRUE(setup.HasSwitch(switches::kVerboseLogging));
   }
+}
+
+// The go and cancel events let only this user's processes in; an event of that name that already
+// exists was made by someone else, so no copy is started to wait on it.
+TEST_F(StartThisProcessAsAdminTest, EventsAreTheUsersOwnAndAForeignOneStopsTheStart) {
+  {
+    const base::ScopedHandle go = Holder::CreateNamedEvent(Holder::kGoEventName);
+    ASSERT_TRUE(go.IsValid());
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(::GetSecurityInfo(go.Get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    const std::unique_ptr<void, decltype(&::LocalFree)> free_descriptor(descriptor, &::LocalFree);
+    ASSERT_NE(dacl, nullptr) << "a null DACL lets everyone in";
+    ASSERT_EQ(dacl->AceCount, 1);
+    void* ace = nullptr;
+    ASSERT_TRUE(::GetAce(dacl, 0, &ace));
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    HANDLE token_handle = nullptr;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token_handle));
+    const base::ScopedHandle token(token_handle);
+    std::vector<void*> user(64);
+    DWORD size = 0;
+    ASSERT_TRUE(::GetTokenInformation(token.Get(), TokenUser, user.data(), user.size() * sizeof(void*), &size));
+    EXPECT_TRUE(::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid,
+                           const_cast<DWORD*>(&allowed->SidStart)));
+  }
+
+  const base::ScopedHandle foreign(::CreateEventA(nullptr, FALSE, FALSE, Holder::kGoEventName));
+  ASSERT_TRUE(foreign.IsValid());
+  EXPECT_FALSE(Holder::CreateNamedEvent(Holder::kGoEventName).IsValid());
+  SetShellExecuteExForTesting(&FakeShellExecute::Fail);
+  FakeShellExecute::verb.clear();
+  EXPECT_FALSE(installer_->StartThisProcessAsAdmin(own_));
+  EXPECT_TRUE(FakeShellExecute::verb.empty()) << "no prompt without the installer's own events";
+  EXPECT_EQ(installer_->elevated_process(), nullptr);
+  EXPECT_FALSE(installer_->uac_declined());
 }
 
 }  // namespace

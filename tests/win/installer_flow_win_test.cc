@@ -566,27 +566,25 @@ TEST_F(InstallerFlowTest, RealElevatedCopyRunsSetupAfterTheGo) {
   EXPECT_EQ(summaries[0].at("result"), "success");
 }
 
-// The installer going away before it releases its copy tells the real copy to cancel: the copy ends
-// by itself with -1 (the holder's bounded wait would have terminated it with 0) and never runs setup.
-TEST_F(InstallerFlowTest, RealElevatedCopyCancelsWhenTheInstallerGoesAwayBeforeGo) {
-  const std::wstring installer_exe = test::SelfDirectory() + L"lite_installer.exe";
+// Starts the real installer as the elevated copy through |installer| (as the window does) with its
+// log in |copy_temp|, and returns the copy's process, found from the line it logs while it waits.
+base::ScopedHandle StartRealElevatedCopy(Installer* installer, const std::wstring& installer_exe,
+                                         const test::ScopedTempDir& copy_temp) {
   // The copy inherits this process's environment: its log goes to a directory of this test.
-  test::ScopedTempDir copy_temp;
   std::wstring copy_temp_dir = copy_temp.path();
   copy_temp_dir.pop_back();
   wchar_t saved_tmp[MAX_PATH] = L"";
   wchar_t saved_temp[MAX_PATH] = L"";
   ::GetEnvironmentVariableW(L"TMP", saved_tmp, MAX_PATH);
   ::GetEnvironmentVariableW(L"TEMP", saved_temp, MAX_PATH);
-  const auto brand = Brand("/standin/standin_setup/");
-  auto installer = MakeInstaller(brand.get());
   ::SetEnvironmentVariableW(L"TMP", copy_temp_dir.c_str());
   ::SetEnvironmentVariableW(L"TEMP", copy_temp_dir.c_str());
   const bool started =
       installer->StartThisProcessAsAdmin(CommandLine::FromString(L"\"" + installer_exe + L"\" --silent"));
   ::SetEnvironmentVariableW(L"TMP", *saved_tmp ? saved_tmp : nullptr);
   ::SetEnvironmentVariableW(L"TEMP", *saved_temp ? saved_temp : nullptr);
-  ASSERT_TRUE(started);
+  EXPECT_TRUE(started);
+  if (!started) return base::ScopedHandle();
 
   // The copy's process id, from the prefix of its waiting line ("<date> <time> <pid>:<tid> INFO: ...").
   const std::wstring log_path = copy_temp.path() + L"lite_installer.log";
@@ -597,16 +595,75 @@ TEST_F(InstallerFlowTest, RealElevatedCopyCancelsWhenTheInstallerGoesAwayBeforeG
     log = test::ReadFileBytes(log_path);
     std::regex_search(log, waiting, waiting_line);
   }
-  ASSERT_FALSE(waiting.empty()) << log;
-  const base::ScopedHandle copy(
-      ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, std::stoul(waiting[1].str())));
+  EXPECT_FALSE(waiting.empty()) << log;
+  if (waiting.empty()) return base::ScopedHandle();
+  return base::ScopedHandle(
+      ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, std::stoul(waiting[1].str())));
+}
+
+// The installer going away before it releases its copy tells the real copy to cancel: the copy ends
+// by itself with -1 (the holder's bounded wait would have terminated it with 0) and never runs setup.
+TEST_F(InstallerFlowTest, RealElevatedCopyCancelsWhenTheInstallerGoesAwayBeforeGo) {
+  const std::wstring installer_exe = test::SelfDirectory() + L"lite_installer.exe";
+  test::ScopedTempDir copy_temp;
+  const auto brand = Brand("/standin/standin_setup/");
+  auto installer = MakeInstaller(brand.get());
+  const base::ScopedHandle copy = StartRealElevatedCopy(installer.get(), installer_exe, copy_temp);
   ASSERT_TRUE(copy.IsValid());
 
   installer.reset();
   EXPECT_EQ(test::WaitForExitCode(copy.Get(), 0), static_cast<DWORD>(-1)) << "the copy did not end by itself";
-  log = test::ReadFileBytes(log_path);
+  const std::string log = test::ReadFileBytes(copy_temp.path() + L"lite_installer.log");
   EXPECT_NE(log.find("Installer started as admin has been unexpectedly synced, wr=1"), std::string::npos) << log;
   EXPECT_FALSE(test::FileExists(Marker()));
+}
+
+// Any process of the user can map the installer's image, write the shared block and set the go
+// event by name. The waiting copy, which runs elevated, must not run what such a block names: it
+// runs only a local file that it has pinned and verified itself.
+TEST_F(InstallerFlowTest, RealElevatedCopyRunsNothingAnotherProcessSlipsIntoTheBlock) {
+  const std::wstring installer_exe = test::SelfDirectory() + L"lite_installer.exe";
+  const std::unique_ptr<HINSTANCE__, decltype(&::FreeLibrary)> image(
+      ::LoadLibraryExW(installer_exe.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES), &::FreeLibrary);
+  ASSERT_NE(image, nullptr);
+  DelayedParams* const block = SharedBlockOf(image.get());
+  ASSERT_NE(block, nullptr);
+  SetSharedDelayedParamsForTesting(block);
+  struct RestoreBlock {
+    ~RestoreBlock() { SetSharedDelayedParamsForTesting(nullptr); }
+  } restore_block;
+
+  const struct {
+    std::wstring archive;
+    std::string refusal;
+  } cases[] = {
+      {test::SelfDirectory() + L"standin\\standin_setup_tampered.exe", "Module verification failed: "},
+      {test::SelfDirectory() + L"standin\\standin_setup_unsigned.exe", "Module verification failed: "},
+      {L"\\\\127.0.0.1\\share\\standin_setup.exe", "is not a local file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base::WideToUtf8(c.archive));
+    test::ScopedTempDir copy_temp;
+    const auto brand = Brand("/standin/standin_setup/");
+    auto installer = MakeInstaller(brand.get());
+    const base::ScopedHandle copy = StartRealElevatedCopy(installer.get(), installer_exe, copy_temp);
+    ASSERT_TRUE(copy.IsValid());
+    const test::ScopedProcessEnd end_copy(copy.Get());
+
+    // Another process's doing: the block written and go set, with no archive verified by the installer.
+    ASSERT_TRUE(Installer::ElevatedProcessHolder::WriteDelayedParams(c.archive, L"", L"", L"", L"", L"", L"", L"",
+                                                                       L"", 0, 0, 1));
+    const base::ScopedHandle go(
+        ::OpenEventA(EVENT_MODIFY_STATE, FALSE, Installer::ElevatedProcessHolder::kGoEventName));
+    ASSERT_TRUE(go.IsValid());
+    ASSERT_TRUE(::SetEvent(go.Get()));
+
+    EXPECT_EQ(test::WaitForExitCode(copy.Get()), static_cast<DWORD>(-1));
+    const std::string log = test::ReadFileBytes(copy_temp.path() + L"lite_installer.log");
+    EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
+    EXPECT_EQ(log.find("Run: "), std::string::npos) << log;
+    EXPECT_FALSE(test::FileExists(Marker())) << "the stand-in ran";
+  }
 }
 
 }  // namespace
