@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include "base/log_statement.h"
 
 namespace zovuzerivo {
+
+class LogMutex;
 
 // The size limit the installer gives its log file.
 constexpr uint32_t kLogFileMaxSize = 0x100000;
@@ -39,7 +42,7 @@ class FileLogger : public base::LogSink {
   const std::string path_utf8_;
   const std::wstring rotated_path_;
   const std::wstring directory_;
-  const std::wstring mutex_name_;
+  const std::unique_ptr<LogMutex> mutex_;
   // Both change only from false to true; a duplicate notice under a race is harmless.
   bool rotation_failed_ = false;
   bool lock_failure_reported_ = false;

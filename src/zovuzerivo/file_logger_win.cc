@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "base/scoped_handle_win.h"
 #include "base/utf_string.h"
 #include "zovuzerivo/file_logger.h"
+#include "zovuzerivo/log_mutex_win.h"
 
 namespace zovuzerivo {
 
@@ -51,7 +53,7 @@ class ScopedLastErrorKeeper {
 // The named mutex all writers of one log file share, held for the duration of one statement.
 class LogMutexLock {
  public:
-  explicit LogMutexLock(const std::wstring& name) : mutex_(::CreateMutexW(nullptr, FALSE, name.c_str())) {
+  explicit LogMutexLock(LogMutex* mutex) : mutex_(mutex->Create()) {
     if (!mutex_.IsValid()) return;
     switch (::WaitForSingleObject(mutex_.Get(), static_cast<DWORD>(kLogLockTimeoutMicros / 1000))) {
       case WAIT_OBJECT_0:
@@ -109,13 +111,19 @@ base::FileError MoveToRotated(const std::wstring& path, const std::wstring& rota
 
 }  // namespace
 
+LogMutex::LogMutex(std::wstring name) : name_(std::move(name)), security_(MUTEX_ALL_ACCESS) {}
+
+base::ScopedHandle LogMutex::Create() {
+  return base::ScopedHandle(::CreateMutexW(security_.attributes(), FALSE, name_.c_str()));
+}
+
 FileLogger::FileLogger(std::wstring path, uint32_t max_size)
     : path_(std::move(path)),
       max_size_(max_size),
       path_utf8_(base::WideToUtf8(path_)),
       rotated_path_(RotatedLogPath(path_)),
       directory_(LogDirectory(path_)),
-      mutex_name_(LogMutexName(path_utf8_)) {}
+      mutex_(std::make_unique<LogMutex>(LogMutexName(path_utf8_))) {}
 
 FileLogger::~FileLogger() = default;
 
@@ -128,7 +136,7 @@ void FileLogger::Emit(const base::LogStatement& statement) {
   if (!FormatLogLocation(function, statement.line(), &location)) return;
   const std::string message = statement.Message();
 
-  LogMutexLock lock(mutex_name_);
+  LogMutexLock lock(mutex_.get());
   // The directory almost always exists: try the file first and create the directories only when
   // they are missing, which saves a file-system query on every line.
   base::ScopedHandle file = OpenForAppend(path_);

@@ -56,10 +56,12 @@ bool ReadUserIdFromFile(std::string* id);
 bool RegistryValueExist();
 // Writes the marker (DWORD 1) into the key of this Windows version.
 bool RememberUidIsCreated();
-// A new braced GUID, written to the file and remembered by the marker.
+// A new braced GUID, written to the file and remembered by the marker. An id that reached the file
+// in the meantime is never replaced: it is returned instead, and the new one is dropped.
 UserIdResult GenerateAndStoreUserId(std::string* id);
 // The id from the file, or a new one when there is neither a file nor a marker; empty otherwise.
-// Reads the file on every call.
+// Reads the file on every call. Threads and processes that find no id at the same time make one id
+// between them (a named mutex of the file serialises the generation) and all return it.
 std::string GetUserIdInternal(UserIdResult* result = nullptr);
 // The same without the surrounding braces.
 std::string GetUserId(UserIdResult* result = nullptr);

@@ -1,15 +1,22 @@
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/log_statement.h"
+#include "base/user_object_security_win.h"
 #include "base/utf_string.h"
 #include "test_support_win.h"
 #include "zovuzerivo/file_logger.h"
+#include "zovuzerivo/log_mutex_win.h"
 
 namespace zovuzerivo {
 namespace {
@@ -148,6 +155,60 @@ TEST_F(FileLoggerTest, AbandonedMutexIsRecoveredAndReported) {
   Emit(&logger, "normal again");
   EXPECT_EQ(test::ReadFileBytes(LogPath()), std::string(kPrefix) + "LOGGING: Abandoned log mutex recovered for file " +
                                                 PathUtf8() + "\n" + Line("recovered") + Line("normal again"));
+}
+
+// Each entry of |acl| as "type <ace type> mask <hex> <sid>"; a null list gives none.
+std::vector<std::string> AceTexts(PACL acl) {
+  std::vector<std::string> texts;
+  for (DWORD i = 0; acl && i < acl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!::GetAce(acl, i, &ace)) continue;
+    // Allowed and label entries share this layout: header, mask, SID.
+    const ACCESS_ALLOWED_ACE* entry = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    wchar_t* sid = nullptr;
+    std::string sid_text = "?";
+    if (::ConvertSidToStringSidW(const_cast<DWORD*>(&entry->SidStart), &sid)) {
+      sid_text = base::WideToUtf8(sid);
+      ::LocalFree(sid);
+    }
+    char mask[16];
+    std::snprintf(mask, sizeof(mask), "0x%lx", static_cast<unsigned long>(entry->Mask));
+    texts.push_back("type " + std::to_string(entry->Header.AceType) + " mask " + mask + " " + sid_text);
+  }
+  return texts;
+}
+
+// The user's installer and its elevated copy write one log: whichever creates the mutex, the other
+// must open it. Default security would give the elevated creator's DACL (Administrators and SYSTEM
+// only) and its integrity level; the mutex grants the user's own SID instead, with a low label that
+// forbids no process of the user to open it for waiting and releasing.
+TEST_F(FileLoggerTest, MutexOpensForTheUsersProcessesOfAnyElevation) {
+  const std::wstring name = LogMutexName(PathUtf8());
+  LogMutex log_mutex(name);
+  const base::ScopedHandle mutex = log_mutex.Create();
+  ASSERT_TRUE(mutex.IsValid());
+
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL dacl = nullptr;
+  PACL label = nullptr;
+  ASSERT_EQ(::GetSecurityInfo(mutex.Get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &dacl, &label, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  const std::vector<std::string> dacl_entries = AceTexts(dacl);
+  const std::vector<std::string> label_entries = AceTexts(label);
+  ::LocalFree(descriptor);
+  const std::string sid = base::WideToUtf8(base::CurrentUserSidString());
+  ASSERT_FALSE(sid.empty());
+  // Allowed, all mutex rights, to the user alone; label: no write up, low integrity.
+  EXPECT_EQ(dacl_entries, std::vector<std::string>{"type 0 mask 0x1f0001 " + sid});
+  EXPECT_EQ(label_entries, std::vector<std::string>{"type 17 mask 0x1 S-1-16-4096"});
+
+  // Another process opens it (CreateMutexW asks for full access), waits for it and releases it.
+  const std::wstring ready_name = test::UniqueName(L"ready_");
+  const base::ScopedHandle ready(::CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str()));
+  const base::ScopedHandle other = test::StartChild(L"hold-mutex \"" + name + L"\" 0 " + ready_name);
+  ASSERT_TRUE(other.IsValid());
+  EXPECT_EQ(test::WaitForExitCode(other.Get()), 0u);
 }
 
 TEST_F(FileLoggerTest, TwoProcessesLoseAndInterleaveNothing) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "base/log_statement.h"
+#include "base/scoped_handle_win.h"
 #include "base/utf_string.h"
 #include "base/windows_version.h"
 #include "gtest_support/log_capture.h"
@@ -46,6 +49,8 @@ class UserIdTest : public testing::Test {
     ASSERT_GE(base::GetWindowsVersion(), base::VERSION_VISTA);
   }
 
+  std::wstring app_data_path() const { return dir_.path().substr(0, dir_.path().size() - 1); }
+  std::wstring ChildOutput(int index) const { return dir_.path() + L"child_id_" + std::to_wstring(index); }
   std::wstring IdDirectory() const { return dir_.path() + L"Korvel"; }
   std::wstring IdPath() const { return dir_.path() + L"Korvel\\ui"; }
   void WriteIdFile(const std::string& content) {
@@ -212,6 +217,75 @@ TEST_F(UserIdTest, FailuresLeaveNoIdAndSayWhy) {
   EXPECT_FALSE(RegistryValueExist());
 }
 
+struct RacingCall {
+  HANDLE go = nullptr;
+  std::string id;
+  UserIdResult result = USER_ID_MARKER_FAILED;
+};
+
+DWORD WINAPI CallAfterGo(void* parameter) {
+  RacingCall* call = static_cast<RacingCall*>(parameter);
+  ::WaitForSingleObject(call->go, INFINITE);
+  call->id = GetUserIdInternal(&call->result);
+  return 0;
+}
+
+TEST_F(UserIdTest, CallersRacingOnAnEmptyFolderAllGetTheIdInTheFile) {
+  // The capture is not for several threads; nothing is logged when all goes well.
+  base::InstallLogSink(nullptr);
+  const std::wstring go_name = test::UniqueName(L"user_id_go_");
+  const base::ScopedHandle go(::CreateEventW(nullptr, TRUE, FALSE, go_name.c_str()));
+  ASSERT_TRUE(go.IsValid());
+
+  // Two other processes on the same folder, each waiting for the same go.
+  constexpr int kChildren = 2;
+  std::vector<base::ScopedHandle> children;
+  std::vector<std::unique_ptr<test::ScopedProcessEnd>> child_ends;
+  for (int i = 0; i < kChildren; ++i) {
+    const std::wstring ready_name = test::UniqueName(L"user_id_ready_");
+    const base::ScopedHandle ready(::CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str()));
+    children.push_back(test::StartChild(L"user-id \"" + app_data_path() + L"\" " + ready_name + L" " + go_name +
+                                        L" \"" + ChildOutput(i) + L"\""));
+    ASSERT_TRUE(children.back().IsValid());
+    child_ends.push_back(std::make_unique<test::ScopedProcessEnd>(children.back().Get()));
+    ASSERT_TRUE(test::WaitForNamedEvent(ready.Get()));
+  }
+  constexpr int kThreads = 8;
+  RacingCall calls[kThreads];
+  std::vector<base::ScopedHandle> threads;
+  for (RacingCall& call : calls) {
+    call.go = go.Get();
+    threads.emplace_back(::CreateThread(nullptr, 0, CallAfterGo, &call, 0, nullptr));
+    ASSERT_TRUE(threads.back().IsValid());
+  }
+  ::SetEvent(go.Get());
+  for (const base::ScopedHandle& thread : threads) {
+    ASSERT_EQ(::WaitForSingleObject(thread.Get(), 60000), WAIT_OBJECT_0);
+  }
+
+  const std::string stored = test::ReadFileBytes(IdPath());
+  EXPECT_TRUE(IsNewGuid(stored)) << stored;
+  for (const RacingCall& call : calls) {
+    EXPECT_EQ(call.result, USER_ID_OK);
+    EXPECT_EQ(call.id, stored);
+  }
+  for (int i = 0; i < kChildren; ++i) {
+    EXPECT_EQ(test::WaitForExitCode(children[i].Get()), 0u);
+    EXPECT_EQ(test::ReadFileBytes(ChildOutput(i)), stored) << "child " << i;
+  }
+  EXPECT_TRUE(MarkerIn(kLowIntegrityMarkerKeyPath));
+  // No temporary file of a writer that lost is left beside the id.
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((IdDirectory() + L"\\*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  std::vector<std::wstring> names;
+  do {
+    if (found.cFileName[0] != L'.') names.push_back(found.cFileName);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  EXPECT_EQ(names, std::vector<std::wstring>{L"ui"});
+}
+
 TEST(UserIdFilePath, IsKorvelUiInTheRoamingAppData) {
   wchar_t app_data[MAX_PATH] = {};
   ASSERT_EQ(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, app_data), S_OK);
@@ -220,3 +294,18 @@ TEST(UserIdFilePath, IsKorvelUiInTheRoamingAppData) {
 
 }  // namespace
 }  // namespace zovuzerivo
+
+// Child role "user-id APP_DATA READY GO OUT": with APP_DATA as the application data folder, signals
+// READY, waits for GO, then writes the id it gets to OUT; exits with 0 when that was USER_ID_OK.
+int UserIdChild(const std::vector<std::wstring>& args) {
+  if (args.size() != 4) return 2;
+  const zovuzerivo::ScopedAppDataOverrideForTesting app_data(args[0]);
+  const base::ScopedHandle ready(::OpenEventW(EVENT_MODIFY_STATE, FALSE, args[1].c_str()));
+  const base::ScopedHandle go(::OpenEventW(SYNCHRONIZE, FALSE, args[2].c_str()));
+  if (!ready.IsValid() || !go.IsValid()) return 3;
+  ::SetEvent(ready.Get());
+  if (::WaitForSingleObject(go.Get(), 60000) != WAIT_OBJECT_0) return 3;
+  zovuzerivo::UserIdResult result = zovuzerivo::USER_ID_MARKER_FAILED;
+  test::WriteFileBytes(args[3], zovuzerivo::GetUserIdInternal(&result));
+  return result == zovuzerivo::USER_ID_OK ? 0 : 10 + result;
+}

@@ -27,6 +27,7 @@ int RaiseOutsideGuardChild(const std::vector<std::wstring>& args);
 int ElevatedCopyChild(const std::vector<std::wstring>& args);
 int SecureEnvironmentChild(const std::vector<std::wstring>& args);
 int ExecuteAsAdminChild(const std::vector<std::wstring>& args);
+int UserIdChild(const std::vector<std::wstring>& args);
 
 namespace {
 
@@ -152,6 +153,7 @@ int RunChildRole(const std::wstring& role, const std::vector<std::wstring>& args
   if (role == L"elevated-copy") return ElevatedCopyChild(args);
   if (role == L"secure-environment") return SecureEnvironmentChild(args);
   if (role == L"execute-as-admin") return ExecuteAsAdminChild(args);
+  if (role == L"user-id") return UserIdChild(args);
   if (role == L"delay-missing-function") return CallMissing(args, [] { KorvelNoSuchFunction(); });
   return kChildBadArguments;
 }
