@@ -129,7 +129,9 @@ void BrandPackageInfo::StoreLanguage() const {
 
 void BrandPackageInfo::StoreBrandInfo() const {
   installer::StoreBrowserValue(contract::kValueBrand, base::Utf8ToWide(brand_name_));
-  installer::StoreBrowserValue(contract::kValueBrandFile, brand_package_path_);
+  // A package that was not written (its write failed and the half file was deleted) is not named:
+  // setup would find nothing, or a stale file of an earlier run, at that path.
+  if (brand_package_extracted_) installer::StoreBrowserValue(contract::kValueBrandFile, brand_package_path_);
   if (partner_package_extracted_) installer::StoreBrowserValue(contract::kValuePartnerFile, partner_package_path_);
 }
 
