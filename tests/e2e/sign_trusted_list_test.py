@@ -2,7 +2,7 @@
 """End-to-end: sign_trusted_list signs a list with committed test list key 3 and checks it against the
 committed key table; OpenSSL's command line confirms the signature and the certificate's entry on its
 own. A changed JSON byte, a wrong key index and a 2-byte signature file are refused, and a failing
-signing run leaves earlier outputs as they were.
+signing run leaves earlier outputs as they were, the pair together.
 
 Usage: sign_trusted_list_test.py --tool PATH --openssl PATH --keys LIST_KEYS_DIR --work-dir DIR
 """
@@ -122,6 +122,18 @@ def main():
     check(sorted(os.listdir(a.work_dir)) == before, f"files changed: {sorted(os.listdir(a.work_dir))}")
     with open(path("trusted.json"), "rb") as f:
         check(f.read() == json_bytes, "a refused run changed trusted.json")
+
+    # A directory where SIGNATURE.DAT should go: the list beside it must not change alone, and the
+    # message says only what is true.
+    os.makedirs(path("signature_dir.dat"))
+    r = run(sign + ["--entry", "BQ==", "--json", path("trusted.json"), "--signature", path("signature_dir.dat")])
+    check(r.returncode == 1 and "no output was changed" in r.stderr, f"directory as signature: exit {r.returncode}, "
+          f"{r.stderr.strip()}")
+    with open(path("trusted.json"), "rb") as f:
+        check(f.read() == json_bytes, "a failed signature write changed trusted.json alone")
+    check(os.path.isdir(path("signature_dir.dat")), "the directory in the signature's place is gone")
+    leftovers = [n for n in os.listdir(a.work_dir) if n.endswith((".partial", ".previous"))]
+    check(not leftovers, f"left behind: {leftovers}")
 
     # Fixtures may carry an index the installer refuses, on request.
     r = run(sign[:-2] + ["--index", "10", "--allow-any-index", "--json", path("ten.json"),

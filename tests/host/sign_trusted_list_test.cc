@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "base/json_reader.h"
 #include "gtest/gtest.h"
 #include "list_crypto.h"
+#include "output_files.h"
 #include "trusted_list.h"
 
 namespace sign_trusted_list {
@@ -202,6 +204,96 @@ TEST(TrustedListTest, SignaturesVerifyOnlyWithTheirKeyOverTheExactBytes) {
   EXPECT_NE(std::string::npos, error.find("not a DER")) << error;
 
   EXPECT_FALSE(SignList("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n", list, &signature, &error));
+}
+
+// Files in memory; |fails| decides which call goes wrong.
+class FakeFileSystem : public FileSystem {
+ public:
+  Kind KindOf(const std::string& path) override {
+    if (directories.count(path)) return Kind::kOther;
+    return files.count(path) ? Kind::kFile : Kind::kMissing;
+  }
+  bool Write(const std::string& path, const std::string& contents) override {
+    if (Fails("write", path)) return false;
+    files[path] = contents;
+    return true;
+  }
+  bool Rename(const std::string& from, const std::string& to) override {
+    if (Fails("rename", from) || !files.count(from)) return false;
+    files[to] = files[from];
+    files.erase(from);
+    return true;
+  }
+  bool Remove(const std::string& path) override {
+    if (Fails("remove", path)) return false;
+    return files.erase(path) == 1;
+  }
+
+  std::map<std::string, std::string> files;
+  std::map<std::string, bool> directories;
+  std::function<bool(const std::string& call, const std::string& path)> fails;
+  int calls = 0;
+
+ private:
+  bool Fails(const std::string& call, const std::string& path) {
+    ++calls;
+    return fails && fails(call, path);
+  }
+};
+
+using Files = std::map<std::string, std::string>;
+
+TEST(OutputFilesTest, AFailureAtAnyStepLeavesTheEarlierPairAsItWas) {
+  const std::vector<std::pair<std::string, std::string>> outputs = {{"out/TRUSTED.JSON", "new list"},
+                                                                    {"out/SIGNATURE.DAT", "new signature"}};
+  const std::map<std::string, std::string> earlier = {{"out/SIGNATURE.DAT", "old signature"},
+                                                      {"out/TRUSTED.JSON", "old list"}};
+  for (const bool had_outputs : {true, false}) {
+    // Fail the first call, then the second, and so on, until a run gets through.
+    for (int failing_call = 1;; ++failing_call) {
+      SCOPED_TRACE(testing::Message() << (had_outputs ? "earlier outputs, " : "no outputs, ") << "call " << failing_call
+                                      << " fails");
+      FakeFileSystem fs;
+      if (had_outputs) fs.files = earlier;
+      fs.fails = [&fs, failing_call](const std::string&, const std::string&) { return fs.calls == failing_call; };
+      const ReplaceOutcome outcome = ReplaceFilesTogether(outputs, &fs);
+      if (outcome.result == ReplaceResult::kReplaced) {
+        EXPECT_EQ(fs.files["out/TRUSTED.JSON"], "new list");
+        EXPECT_EQ(fs.files["out/SIGNATURE.DAT"], "new signature");
+        // Either nothing failed and nothing is left over, or only dropping an earlier output failed.
+        if (fs.calls < failing_call) {
+          EXPECT_EQ(fs.files.size(), 2u);
+          break;
+        }
+        continue;
+      }
+      EXPECT_EQ(outcome.result, ReplaceResult::kUnchanged);
+      EXPECT_FALSE(outcome.failed_path.empty());
+      EXPECT_EQ(fs.files, had_outputs ? earlier : Files());
+      ASSERT_LT(failing_call, 20);
+    }
+  }
+}
+
+TEST(OutputFilesTest, RefusesANonFileAndReportsWhatItCouldNotUndo) {
+  FakeFileSystem fs;
+  fs.files = {{"SIGNATURE.DAT", "old signature"}, {"TRUSTED.JSON", "old list"}};
+  fs.directories["SIGNATURE.DAT"] = true;
+  ReplaceOutcome outcome = ReplaceFilesTogether({{"TRUSTED.JSON", "new list"}, {"SIGNATURE.DAT", "new"}}, &fs);
+  EXPECT_EQ(outcome.result, ReplaceResult::kUnchanged);
+  EXPECT_EQ(outcome.failed_path, "SIGNATURE.DAT");
+  EXPECT_EQ(fs.calls, 0);
+
+  // The signature cannot be moved into place, and the earlier list cannot be moved back either.
+  fs.directories.clear();
+  fs.fails = [](const std::string& call, const std::string& path) {
+    return call == "rename" && (path == "SIGNATURE.DAT.partial" || path == "TRUSTED.JSON.previous");
+  };
+  outcome = ReplaceFilesTogether({{"TRUSTED.JSON", "new list"}, {"SIGNATURE.DAT", "new"}}, &fs);
+  EXPECT_EQ(outcome.result, ReplaceResult::kMixed);
+  EXPECT_EQ(outcome.failed_path, "SIGNATURE.DAT");
+  EXPECT_EQ(fs.files["SIGNATURE.DAT"], "old signature");
+  EXPECT_EQ(fs.files["TRUSTED.JSON.previous"], "old list");
 }
 
 }  // namespace

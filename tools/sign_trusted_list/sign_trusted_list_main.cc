@@ -1,6 +1,5 @@
 // sign_trusted_list: writes the trusted list a setup archive carries (TRUSTED.JSON) and its signature
 // (SIGNATURE.DAT), and checks such a pair against the table of list keys. See kUsage.
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "list_crypto.h"
+#include "output_files.h"
 #include "trusted_list.h"
 
 namespace {
@@ -42,35 +42,6 @@ bool ReadFile(const std::string& path, std::string* contents) {
   if (!in) return false;
   contents->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-std::string TemporaryPath(const std::string& path) { return path + ".partial"; }
-
-bool WriteTemporary(const std::string& path, const std::string& contents) {
-  std::ofstream out(TemporaryPath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
-// Every output goes to a temporary file first; only when all are written are they moved into place.
-bool WriteFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string* failed) {
-  bool ok = true;
-  for (const auto& [path, contents] : files) {
-    if (ok && !WriteTemporary(path, contents)) {
-      *failed = path;
-      ok = false;
-    }
-  }
-  for (const auto& file : files) {
-    if (ok && std::rename(TemporaryPath(file.first).c_str(), file.first.c_str()) != 0) {
-      *failed = file.first;
-      ok = false;
-    }
-    if (!ok) std::remove(TemporaryPath(file.first).c_str());
-  }
-  return ok;
 }
 
 int Fail(const std::string& message) {
@@ -185,10 +156,20 @@ int Sign(int argc, char** argv) {
   if (!sign_trusted_list::SignList(key, json, &signature, &error)) return Fail(key_path + ": " + error);
   const Bytes signature_file = sign_trusted_list::BuildSignatureFile(index, signature);
 
-  std::string failed;
-  if (!WriteFiles({{json_path, json}, {signature_path, std::string(signature_file.begin(), signature_file.end())}},
-                  &failed))
-    return Fail("cannot write " + failed + "; no output was changed");
+  const sign_trusted_list::ReplaceOutcome written = sign_trusted_list::ReplaceFilesTogether(
+      {{json_path, json}, {signature_path, std::string(signature_file.begin(), signature_file.end())}},
+      sign_trusted_list::RealFileSystem());
+  switch (written.result) {
+    case sign_trusted_list::ReplaceResult::kReplaced:
+      break;
+    case sign_trusted_list::ReplaceResult::kUnchanged:
+      return Fail("cannot write " + written.failed_path + " (" + written.reason + "); no output was changed");
+    case sign_trusted_list::ReplaceResult::kMixed:
+      return Fail("cannot write " + written.failed_path + " (" + written.reason +
+                  ") and cannot restore the earlier outputs: " + json_path + " and " + signature_path +
+                  " may not belong together; earlier versions may remain as *.previous, and neither file is safe "
+                  "to ship until this command succeeds");
+  }
   std::cout << "signed " << entries.size() << " certificate(s) with list key " << index << "\n";
   return 0;
 }
