@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <objbase.h>
-
 #include <cstdint>
 
 #include "base/log_statement.h"
@@ -82,21 +80,6 @@ bool IsInternalInterfaceAvailableSafeCheck(const std::wstring& program) {
   return false;
 }
 
-// COM for the probe's thread while the probe runs: the shell creates its association objects
-// through COM.
-class ScopedComInitializer {
- public:
-  ScopedComInitializer() : initialized_(SUCCEEDED(::CoInitialize(nullptr))) {}
-  ScopedComInitializer(const ScopedComInitializer&) = delete;
-  ScopedComInitializer& operator=(const ScopedComInitializer&) = delete;
-  ~ScopedComInitializer() {
-    if (initialized_) ::CoUninitialize();
-  }
-
- private:
-  const bool initialized_;
-};
-
 }  // namespace
 
 bool IsDefaultBrowserSupportedWithProbe(const std::wstring& probe_program) {
@@ -118,12 +101,9 @@ bool IsDefaultBrowserSupported() {
 bool HandleNonInstallCommandLineWithShell(const lite_installer::CommandLine& command_line, AssociationShell* shell,
                                           int* exit_code) {
   if (!command_line.HasSwitch(lite_installer::switches::kCheckTheInterface)) return false;
-  bool usable = false;
-  {
-    const ScopedComInitializer com;
-    usable = IsInternalRegistrationUsable(shell);
-  }
-  *exit_code = HelperExitCode(usable);
+  // The probe calls the shell as a fresh process finds it, with COM not started on this thread: the
+  // role runs before the window system starts COM, and the probe itself must not start it either.
+  *exit_code = HelperExitCode(IsInternalRegistrationUsable(shell));
   return true;
 }
 

@@ -153,11 +153,9 @@ class FakeShell : public SystemAssociationShell {
   std::map<std::wstring, AssociationSetup> associations;
   bool toast_write_fails = false;
   Journal journal;
-  bool com_initialized_during_probe = false;
 
   HRESULT CreateRegistration(const IID& iid, IUnknown** registration) override {
     *registration = nullptr;
-    com_initialized_during_probe = IsComInitialized();
     const int index = static_cast<int>(&CandidateFor(iid) - kInternalRegistrationCandidates);
     if (index != accepted_candidate) return E_NOINTERFACE;
     *registration = new FakeRegistration(offers_set_as_default);
@@ -181,11 +179,6 @@ class FakeShell : public SystemAssociationShell {
     }
     ADD_FAILURE() << "not a candidate identifier";
     return kInternalRegistrationCandidates[0];
-  }
-  static bool IsComInitialized() {
-    const HRESULT result = ::CoInitialize(nullptr);
-    if (SUCCEEDED(result)) ::CoUninitialize();
-    return result == S_FALSE;
   }
   HRESULT Enumerate(const wchar_t* name, IEnumAssocHandlers** handlers) {
     journal.push_back("enumerate " + Narrow(name));
@@ -401,7 +394,8 @@ TEST_F(ProbeTest, ToastValueThatCannotBeWrittenIsOnlyReported) {
   EXPECT_EQ(ToastValue(L"MSEdgeHTM_http"), -1);
 }
 
-TEST_F(ProbeTest, HelperRoleProbesWithComStartedAndAnswersWithItsExitCode) {
+// How COM stands during the probe: DefaultBrowserHelperRole.ProbesWithoutStartingCom.
+TEST_F(ProbeTest, HelperRoleAnswersWithItsExitCode) {
   int exit_code = 0;
   EXPECT_FALSE(
       HandleNonInstallCommandLineWithShell(CommandLineWith(lite_installer::switches::kSilent), &shell_, &exit_code));
@@ -412,7 +406,6 @@ TEST_F(ProbeTest, HelperRoleProbesWithComStartedAndAnswersWithItsExitCode) {
   EXPECT_TRUE(HandleNonInstallCommandLineWithShell(CommandLineWith(lite_installer::switches::kCheckTheInterface),
                                                    &shell_, &exit_code));
   EXPECT_EQ(exit_code, 700);
-  EXPECT_TRUE(shell_.com_initialized_during_probe);
 }
 
 }  // namespace

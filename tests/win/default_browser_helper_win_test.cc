@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -185,6 +187,50 @@ TEST(DefaultBrowserHelperRole, AnswersUnusableWhereTheShellLacksThePrivateInterf
   int exit_code = 0;
   EXPECT_TRUE(HandleNonInstallCommandLineWithShell(command_line, &shell, &exit_code));
   EXPECT_EQ(exit_code, 701);
+}
+
+// Answers no to every request, and notes how COM stands on the calling thread each time the probe
+// turns to the shell: S_OK from CoInitializeEx means nobody had started COM there.
+class ComStateShell : public AssociationShell {
+ public:
+  HRESULT CreateRegistration(const IID&, IUnknown** registration) override {
+    *registration = nullptr;
+    const HRESULT result = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    com_states.push_back(result);
+    if (SUCCEEDED(result)) ::CoUninitialize();
+    return E_NOINTERFACE;
+  }
+  HRESULT EnumHandlersForProtocol(const wchar_t*, IEnumAssocHandlers**) override { return E_NOTIMPL; }
+  HRESULT EnumHandlersForExtension(const wchar_t*, IEnumAssocHandlers**) override { return E_NOTIMPL; }
+  bool SuppressAssociationToast(const std::wstring&) override { return false; }
+
+  std::vector<HRESULT> com_states;
+};
+
+struct HelperRun {
+  ComStateShell shell;
+  int exit_code = 0;
+  bool handled = false;
+};
+
+DWORD WINAPI RunHelperRole(void* parameter) {
+  HelperRun* run = static_cast<HelperRun*>(parameter);
+  lite_installer::CommandLine command_line(test::SelfPath());
+  command_line.AppendSwitch(lite_installer::switches::kCheckTheInterface);
+  run->handled = HandleNonInstallCommandLineWithShell(command_line, &run->shell, &run->exit_code);
+  return 0;
+}
+
+TEST(DefaultBrowserHelperRole, ProbesWithoutStartingCom) {
+  // A thread of its own starts without COM, as the helper child's main thread does.
+  HelperRun run;
+  const base::ScopedHandle thread(::CreateThread(nullptr, 0, RunHelperRole, &run, 0, nullptr));
+  ASSERT_TRUE(thread.IsValid());
+  ASSERT_EQ(::WaitForSingleObject(thread.Get(), 60000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_TRUE(run.handled);
+  EXPECT_EQ(run.exit_code, 701);
+  // One creation attempt per candidate identifier, none of them with COM started.
+  EXPECT_EQ(run.shell.com_states, std::vector<HRESULT>(5, S_OK));
 }
 
 // Needs the installer's entry point to offer its command line to the helper role first.
