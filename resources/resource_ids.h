@@ -4,10 +4,7 @@
 
 #define IDI_KORVEL_INSTALLER 900
 
-// Strings of the plain installation error box.
-#define IDS_INSTALL_ERROR_CAPTION 484
-#define IDS_INSTALL_ERROR_TEXT 485
-#define IDS_CPU_LACKS_SSE2 486
-#define IDS_CPU_LACKS_SSE3 487
+// The localised strings, the error box's among them.
+#include "string_ids.h"
 
 #endif  // RESOURCES_RESOURCE_IDS_H_
