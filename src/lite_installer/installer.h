@@ -17,6 +17,7 @@
 #include "installer/util/byte_sink.h"
 #include "installer/util/download_progress.h"
 #include "lite_installer/config/test_id.h"
+#include "lite_installer/installer_data_files_win.h"
 #include "lite_installer/installer_download_urls.h"
 #include "lite_installer/setup_command_line.h"
 
@@ -199,10 +200,9 @@ class Installer {
 
   // --- The user's choices, the hand-over to setup and the installer data files. ---
 
-  // Writes each installer data file that no switch names into |temp_dir| (ending with a separator).
-  // The master preferences, clids and website icon paths stay set even when their resource is
-  // missing; the two seed paths are emptied again.
-  void ExtractInstallerDataIfAbsent(const std::wstring& temp_dir);
+  // Writes each installer data file that no switch names, through the ExtractResourceToFile slots.
+  // The paths were decided when the installer was made and stay as they are.
+  void WriteInstallerDataFiles();
 
   // Setup's command line for |module_path|. |direct|: this process starts setup; otherwise the
   // elevated copy will, and the data-file paths reach it later through the shared block.
@@ -244,11 +244,11 @@ class Installer {
   void set_module_path(std::wstring path) { module_path_ = std::move(path); }
   const std::wstring& module_path() const { return module_path_; }
 
-  const std::wstring& installer_data_path() const { return installer_data_path_; }
-  const std::wstring& clids_file_path() const { return clids_file_path_; }
-  const std::wstring& website_icon_path() const { return website_icon_path_; }
-  const std::wstring& abt_config_path() const { return abt_config_path_; }
-  const std::wstring& variations_path() const { return variations_path_; }
+  const std::wstring& installer_data_path() const { return data_files_.paths().installer_data; }
+  const std::wstring& clids_file_path() const { return data_files_.paths().clids; }
+  const std::wstring& website_icon_path() const { return data_files_.paths().website_icon; }
+  const std::wstring& abt_config_path() const { return data_files_.paths().abt_config; }
+  const std::wstring& variations_path() const { return data_files_.paths().variations; }
   const std::wstring& partner_package_override_path() const { return partner_package_override_path_; }
 
   // Microseconds of the unbiased interrupt time (tests).
@@ -312,6 +312,8 @@ class Installer {
   const DistribInfoParams* distrib_params_;
   std::wstring temp_dir_;
   int32_t result_;
+  // Fixed from construction on: the window thread reads them while the install thread writes the files.
+  const InstallerDataFiles data_files_;
   base::ScopedHandle stop_event_;
   base::ScopedHandle continue_event_;
   std::atomic<int32_t> cancellation_count_{0};
@@ -336,11 +338,6 @@ class Installer {
   bool make_default_ = false;
   uint8_t send_statistics_ = 0;
   bool install_kvpin_ = true;
-  std::wstring installer_data_path_;
-  std::wstring clids_file_path_;
-  std::wstring website_icon_path_;
-  std::wstring abt_config_path_;
-  std::wstring variations_path_;
   int64_t install_button_time_ = 0;
   int64_t installation_start_time_ = 0;
   bool launch_allowed_ = true;

@@ -1,11 +1,13 @@
-// The files for the browser's first run that the installer carries in its resources: master
-// preferences, clids, the website icon and the two experiment seeds.
+#include "lite_installer/installer_data_files_win.h"
+
+#include <iterator>
 #include <string>
 
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
+#include "lite_installer/command_line.h"
 #include "lite_installer/contract.h"
-#include "lite_installer/installer.h"
+#include "lite_installer/switches.h"
 
 namespace lite_installer {
 
@@ -19,19 +21,85 @@ constexpr int kWebsiteIconResourceId = 323;  // not carried by this installer
 constexpr wchar_t kAbtConfigResourceName[] = L"ABT_CONFIG";
 constexpr wchar_t kVariationsResourceName[] = L"VARIATIONS";
 
-// Writes the resource to |path|, creating the file even for a missing or empty resource. False when
-// the resource had no content, and also when its content did not reach the file: a path to a
-// missing or cut file must not be handed on as if it held the data.
-bool WriteResourceToFile(const wchar_t* name, const std::wstring& path) {
+struct DataFile {
+  std::wstring InstallerDataFilePaths::*path;
+  const char* switch_name;
+  const wchar_t* file_name;
+  const wchar_t* resource;
+  // A seed that is not there is better not named at all: setup then waits for a fresh one.
+  bool seed;
+};
+
+const DataFile kDataFiles[] = {
+    {&InstallerDataFilePaths::installer_data, switches::kInstallerData, contract::kMasterPreferencesFileName,
+     MAKEINTRESOURCEW(kInstallerDataResourceId), false},
+    {&InstallerDataFilePaths::clids, switches::kClidsFile, contract::kClidsFileName,
+     MAKEINTRESOURCEW(kClidsResourceId), false},
+    {&InstallerDataFilePaths::website_icon, switches::kKorvelWebsiteIconFile, contract::kWebsiteIconFileName,
+     MAKEINTRESOURCEW(kWebsiteIconResourceId), false},
+    {&InstallerDataFilePaths::abt_config, switches::kAbtConfigResourceFile, contract::kAbtConfigFileName,
+     kAbtConfigResourceName, true},
+    {&InstallerDataFilePaths::variations, switches::kVariationsResourceFile, contract::kVariationsFileName,
+     kVariationsResourceName, true},
+};
+
+// The resource's bytes; null with size 0 when it is missing.
+const void* FindResourceData(const wchar_t* name, DWORD* size) {
+  *size = 0;
   HMODULE module = ::GetModuleHandleW(nullptr);
-  const void* data = nullptr;
-  DWORD size = 0;
-  if (HRSRC resource = ::FindResourceW(module, name, kDataResourceType)) {
-    if (HGLOBAL loaded = ::LoadResource(module, resource)) {
-      data = ::LockResource(loaded);
-      size = data ? ::SizeofResource(module, resource) : 0;
-    }
+  HRSRC resource = ::FindResourceW(module, name, kDataResourceType);
+  if (!resource) return nullptr;
+  HGLOBAL loaded = ::LoadResource(module, resource);
+  const void* data = loaded ? ::LockResource(loaded) : nullptr;
+  if (data) *size = ::SizeofResource(module, resource);
+  return data;
+}
+
+// Numbered resources are logged by number, named ones by the file they go to.
+std::string Describe(const DataFile& file) {
+  if (IS_INTRESOURCE(file.resource)) return std::to_string(reinterpret_cast<uintptr_t>(file.resource));
+  return std::string(file.file_name, file.file_name + std::wstring(file.file_name).size());
+}
+
+}  // namespace
+
+InstallerDataFiles::InstallerDataFiles(const CommandLine& command_line, const std::wstring& temp_dir,
+                                       ResourceProbe has_resource) {
+  for (size_t i = 0; i < std::size(kDataFiles); ++i) {
+    const DataFile& file = kDataFiles[i];
+    std::wstring& path = paths_.*file.path;
+    path = command_line.GetSwitchValue(file.switch_name);
+    if (!path.empty()) continue;
+    // No temporary directory: a bare file name would land in whatever the current directory is.
+    if (temp_dir.empty()) continue;
+    if (file.seed && !has_resource(file.resource)) continue;
+    path = temp_dir + file.file_name;
+    chosen_[i] = true;
   }
+}
+
+void InstallerDataFiles::WriteFiles(ResourceWriter* writer) const {
+  for (size_t i = 0; i < std::size(kDataFiles); ++i) {
+    if (!chosen_[i]) continue;
+    const DataFile& file = kDataFiles[i];
+    const std::wstring& path = paths_.*file.path;
+    if (writer->WriteResource(file.resource, path)) continue;
+    LOG(WARNING) << "Failed to extract resource " << Describe(file);
+    // A cut seed is worse than none; the three others stay, empty, as setup has always had them.
+    if (file.seed) ::DeleteFileW(path.c_str());
+  }
+}
+
+// static
+bool InstallerDataFiles::HasResource(const wchar_t* name) {
+  DWORD size = 0;
+  return FindResourceData(name, &size) && size != 0;
+}
+
+// static
+bool InstallerDataFiles::WriteResourceToFile(const wchar_t* name, const std::wstring& path) {
+  DWORD size = 0;
+  const void* data = FindResourceData(name, &size);
   base::ScopedHandle file(
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsValid()) {
@@ -45,53 +113,6 @@ bool WriteResourceToFile(const wchar_t* name, const std::wstring& path) {
     return false;
   }
   return true;
-}
-
-}  // namespace
-
-bool Installer::ExtractResourceToFile(int resource_id, const std::wstring& path) {
-  return WriteResourceToFile(MAKEINTRESOURCEW(resource_id), path);
-}
-
-bool Installer::ExtractResourceToFile(const wchar_t* resource_name, const std::wstring& path) {
-  return WriteResourceToFile(resource_name, path);
-}
-
-void Installer::ExtractInstallerDataIfAbsent(const std::wstring& temp_dir) {
-  const struct {
-    std::wstring* path;
-    const wchar_t* file_name;
-    int resource_id;
-  } numbered[] = {
-      {&installer_data_path_, contract::kMasterPreferencesFileName, kInstallerDataResourceId},
-      {&clids_file_path_, contract::kClidsFileName, kClidsResourceId},
-      {&website_icon_path_, contract::kWebsiteIconFileName, kWebsiteIconResourceId},
-  };
-  for (const auto& file : numbered) {
-    if (!file.path->empty()) continue;
-    *file.path = temp_dir + file.file_name;
-    if (!ExtractResourceToFile(file.resource_id, *file.path)) {
-      LOG(WARNING) << "Failed to extract resource " << file.resource_id;
-    }
-  }
-
-  // A seed that is not there is better not named at all: setup then waits for a fresh one.
-  const struct {
-    std::wstring* path;
-    const wchar_t* file_name;
-    const wchar_t* resource_name;
-  } named[] = {
-      {&abt_config_path_, contract::kAbtConfigFileName, kAbtConfigResourceName},
-      {&variations_path_, contract::kVariationsFileName, kVariationsResourceName},
-  };
-  for (const auto& file : named) {
-    if (!file.path->empty()) continue;
-    *file.path = temp_dir + file.file_name;
-    if (!ExtractResourceToFile(file.resource_name, *file.path)) {
-      LOG(WARNING) << "Failed to extract resource " << file.file_name;
-      file.path->clear();
-    }
-  }
 }
 
 }  // namespace lite_installer

@@ -135,10 +135,10 @@ void Installer::Install() {
                                                         ::GetSystemMetrics(SM_CYSCREEN)));
   installation_id_ = NewInstallationId();
   if (brand_info_) brand_info_->StoreLanguage();
-  ExtractInstallerDataIfAbsent(temp_dir_);
-  const InstallerDataFilePaths paths = {installer_data_path_, clids_file_path_, website_icon_path_, abt_config_path_,
-                                        variations_path_};
-  for (const auto& [name, value] : InstallerDataRegistryValues(paths)) installer::StoreBrowserValue(name, value);
+  WriteInstallerDataFiles();
+  for (const auto& [name, value] : InstallerDataRegistryValues(data_files_.paths())) {
+    installer::StoreBrowserValue(name, value);
+  }
   if (brand_info_) brand_info_->StoreBrandInfo();
 
   int32_t code = InstallBrowser();
@@ -274,7 +274,7 @@ bool Installer::LaunchSetup(const VerifiedArchive& archive, bool* params_written
   const std::wstring partner_package =
       with_brand && brand_info_->partner_package_extracted() ? brand_info_->partner_package_path() : std::wstring();
   if (!ElevatedProcessHolder::WriteDelayedParams(
-          archive.path(), clids_file_path_, website_icon_path_, installer_data_path_, brand_package, partner_package,
+          archive.path(), clids_file_path(), website_icon_path(), installer_data_path(), brand_package, partner_package,
           partner_package_override_path_, DurationSecondsText(download_duration_us_),
           std::to_wstring(installation_start_time_), send_statistics_, make_default_ ? 1 : 0, install_kvpin_ ? 1 : 0)) {
     *params_written = false;

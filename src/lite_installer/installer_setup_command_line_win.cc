@@ -63,11 +63,11 @@ CommandLine Installer::BuildSetupCommandLine(const std::wstring& module_path, bo
   in.install_button_time = install_button_time_;
   in.installation_start_time = installation_start_time_;
 
-  in.installer_data_path = installer_data_path_;
-  in.clids_file_path = clids_file_path_;
-  in.website_icon_path = website_icon_path_;
-  in.abt_config_path = abt_config_path_;
-  in.variations_path = variations_path_;
+  in.installer_data_path = installer_data_path();
+  in.clids_file_path = clids_file_path();
+  in.website_icon_path = website_icon_path();
+  in.abt_config_path = abt_config_path();
+  in.variations_path = variations_path();
   in.partner_package_override_path = partner_package_override_path_;
 
   in.browser_presence = base::WideToUtf8(stat_reporter_->GetParam(installer::StatParam::kBrowserPresent));

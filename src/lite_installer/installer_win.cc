@@ -80,16 +80,10 @@ Installer::Installer(InstallerUi* ui, const BrandPackageInfo* brand_info, const 
       distrib_params_(distrib_params),
       temp_dir_(brand_info ? brand_info->temp_dir() : std::wstring()),
       result_(kExitNothingRan),
+      data_files_(*CommandLine::ForCurrentProcess(), temp_dir_),
       download_listener_(this),
       clock_(&SystemClockMicros),
       interrupt_clock_(&base::UnbiasedInterruptTimeMicros) {
-  // The installer data files a switch names are used as they are (see ExtractInstallerDataIfAbsent).
-  const CommandLine& command_line = *CommandLine::ForCurrentProcess();
-  installer_data_path_ = command_line.GetSwitchValue(switches::kInstallerData);
-  clids_file_path_ = command_line.GetSwitchValue(switches::kClidsFile);
-  website_icon_path_ = command_line.GetSwitchValue(switches::kKorvelWebsiteIconFile);
-  abt_config_path_ = command_line.GetSwitchValue(switches::kAbtConfigResourceFile);
-  variations_path_ = command_line.GetSwitchValue(switches::kVariationsResourceFile);
   if (start_tasks) async_tasks_ = std::make_unique<AsyncInstallTasks>(brand_info_, distrib_params_);
   InitStatistics(brand_info_, distrib_params_);
 }

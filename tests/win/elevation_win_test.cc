@@ -16,6 +16,7 @@
 #include "gtest_support/log_capture.h"
 #include "install_util/async_http_request_sender_win.h"
 #include "lite_installer/command_line.h"
+#include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/delayed_params_win.h"
 #include "lite_installer/elevated_installer_ui_win.h"
 #include "lite_installer/elevated_process_holder_win.h"
@@ -641,6 +642,54 @@ TEST_F(StartThisProcessAsAdminTest, FailedStartIsCountedAndOnlyADeclineIsRemembe
     EXPECT_EQ(setup.GetProgram(), L"fake_browser_arc");
     EXPECT_TRUE(setup.HasSwitch(switches::kVerboseLogging));
   }
+}
+
+// The data files' paths are fixed before the install thread starts: the elevated copy's setup
+// command line, made on the window thread while the install thread writes the files, names the seeds.
+TEST_F(StartThisProcessAsAdminTest, SetupCommandLineNamesTheSeedsWhileTheirFilesAreBeingWritten) {
+  class DiscardingSender : public install_util::AsyncHttpRequestSender {
+   public:
+    ~DiscardingSender() override { StopWorker(); }
+    bool SendUrlAsync(const std::wstring&) override { return true; }
+  };
+  // Its first data file is written only once the test releases it; no archive, no summary.
+  class BlockedInstaller : public Installer {
+   public:
+    BlockedInstaller(const BrandPackageInfo* brand, HANDLE entered, HANDLE release)
+        : Installer(nullptr, brand, nullptr, false,
+                    std::make_unique<StatReporter>(std::make_unique<DiscardingSender>())),
+          entered_(entered),
+          release_(release) {}
+    using Installer::ExtractResourceToFile;
+    bool ExtractResourceToFile(int resource_id, const std::wstring& path) override {
+      ::SetEvent(entered_);
+      ::WaitForSingleObject(release_, 60000);
+      return Installer::ExtractResourceToFile(resource_id, path);
+    }
+    std::wstring GetModulePath() override { return std::wstring(); }
+    bool Download(const std::string&, installer::ByteSink*, std::string*, std::wstring*) override { return false; }
+
+   private:
+    HANDLE entered_;
+    HANDLE release_;
+  };
+
+  const BrandPackageInfo brand(temp_.path());
+  const base::ScopedHandle entered(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const base::ScopedHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  BlockedInstaller installer(&brand, entered.Get(), release.Get());
+  installer.InstallAsync();
+  ASSERT_EQ(::WaitForSingleObject(entered.Get(), 60000), WAIT_OBJECT_0);
+  SetShellExecuteExForTesting(&FakeShellExecute::Fail);
+  FakeShellExecute::inst_app = SE_ERR_ACCESSDENIED;
+  EXPECT_FALSE(installer.StartThisProcessAsAdmin(own_));
+  ::SetEvent(release.Get());
+  EXPECT_TRUE(installer.WaitForInstallAsync());
+
+  const CommandLine copy = CommandLine::FromString(L"copy.exe" + FakeShellExecute::parameters);
+  const CommandLine setup = CommandLine::FromString(copy.GetSwitchValue(switches::kSetupCmdLine));
+  EXPECT_EQ(setup.GetSwitchValue(switches::kVariationsResourceFile), temp_.path() + L"variations_resource");
+  EXPECT_EQ(setup.GetSwitchValue(switches::kAbtConfigResourceFile), temp_.path() + L"abt_config_resource");
 }
 
 // The go and cancel events let only this user's processes in; an event of that name that already

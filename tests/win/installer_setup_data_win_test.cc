@@ -24,6 +24,7 @@
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
 #include "lite_installer/installer.h"
+#include "lite_installer/installer_data_files_win.h"
 #include "lite_installer/installer_ui.h"
 #include "lite_installer/switches.h"
 #include "null_installer_ui.h"
@@ -63,19 +64,10 @@ class FixedWindowUi : public test::NullInstallerUi {
   uintptr_t GetWindowHandle() override { return 0x10203; }
 };
 
-// An installer whose build lacks the named resources in |missing|.
 class DataTestInstaller : public Installer {
  public:
   DataTestInstaller(InstallerUi* ui, const BrandPackageInfo* brand, const DistribInfoParams* params)
       : Installer(ui, brand, params, /*start_tasks=*/false) {}
-  using Installer::ExtractResourceToFile;
-  bool ExtractResourceToFile(const wchar_t* name, const std::wstring& path) override {
-    for (const std::wstring& absent : missing) {
-      if (absent == name) return Installer::ExtractResourceToFile(L"KORVEL_NO_SUCH_RESOURCE", path);
-    }
-    return Installer::ExtractResourceToFile(name, path);
-  }
-  std::vector<std::wstring> missing;
 };
 
 int64_t FixedInterruptTime() { return 424242; }
@@ -110,27 +102,42 @@ void ExpectSeedFile(const std::string& text) {
   EXPECT_FALSE(signature.empty());
 }
 
+// Writes through the real resources, remembering what it was asked to write.
+class RecordingWriter : public InstallerDataFiles::ResourceWriter {
+ public:
+  bool WriteResource(const wchar_t* name, const std::wstring& path) override {
+    written.push_back(path);
+    return InstallerDataFiles::WriteResourceToFile(name, path);
+  }
+  std::vector<std::wstring> written;
+};
+
+bool NoVariationsSeed(const wchar_t* name) {
+  return IS_INTRESOURCE(name) || std::wstring(name) != L"VARIATIONS";
+}
+
 class InstallerDataFilesTest : public ::testing::Test {
  protected:
   test::ScopedTempDir temp_;
 };
 
 TEST_F(InstallerDataFilesTest, WritesAllFilesIntoTheTemporaryDirectory) {
-  ScopedProcessCommandLine command_line(L"lite.exe");
-  DataTestInstaller installer(nullptr, nullptr, nullptr);
-  test::ScopedLogCapture log;
-  installer.ExtractInstallerDataIfAbsent(temp_.path());
-
+  const InstallerDataFiles files(CommandLine(L"lite.exe"), temp_.path());
   const std::wstring dir = temp_.path();
-  EXPECT_EQ(installer.installer_data_path(), dir + L"master_preferences");
-  EXPECT_EQ(installer.clids_file_path(), dir + L"clids.xml");
-  EXPECT_EQ(installer.website_icon_path(), dir + L"website.ico");
-  EXPECT_EQ(installer.abt_config_path(), dir + L"abt_config_resource");
-  EXPECT_EQ(installer.variations_path(), dir + L"variations_resource");
+  const InstallerDataFilePaths& paths = files.paths();
+  EXPECT_EQ(paths.installer_data, dir + L"master_preferences");
+  EXPECT_EQ(paths.clids, dir + L"clids.xml");
+  EXPECT_EQ(paths.website_icon, dir + L"website.ico");
+  EXPECT_EQ(paths.abt_config, dir + L"abt_config_resource");
+  EXPECT_EQ(paths.variations, dir + L"variations_resource");
+  EXPECT_FALSE(test::FileExists(paths.installer_data)) << "deciding a path writes nothing";
 
-  EXPECT_EQ(test::ReadFileBytes(installer.installer_data_path()), kMasterPreferences);
+  RecordingWriter writer;
+  test::ScopedLogCapture log;
+  files.WriteFiles(&writer);
+  EXPECT_EQ(test::ReadFileBytes(paths.installer_data), kMasterPreferences);
 
-  const std::string clids = test::ReadFileBytes(installer.clids_file_path());
+  const std::string clids = test::ReadFileBytes(paths.clids);
   EXPECT_EQ(clids.size(), 587u);
   EXPECT_EQ(clids.rfind("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", 0), 0u) << clids;
   EXPECT_NE(clids.find("setup=\"bar-only\">"), std::string::npos);
@@ -150,13 +157,13 @@ TEST_F(InstallerDataFilesTest, WritesAllFilesIntoTheTemporaryDirectory) {
   }
   EXPECT_EQ(clids.find("</vendor>", at), clids.find("</vendor>"));
 
-  ExpectSeedFile(test::ReadFileBytes(installer.abt_config_path()));
-  ExpectSeedFile(test::ReadFileBytes(installer.variations_path()));
-  EXPECT_NE(test::ReadFileBytes(installer.abt_config_path()), test::ReadFileBytes(installer.variations_path()));
+  ExpectSeedFile(test::ReadFileBytes(paths.abt_config));
+  ExpectSeedFile(test::ReadFileBytes(paths.variations));
+  EXPECT_NE(test::ReadFileBytes(paths.abt_config), test::ReadFileBytes(paths.variations));
 
   // This build has no website icon: an empty file, a kept path and a warning.
-  EXPECT_TRUE(test::FileExists(installer.website_icon_path()));
-  EXPECT_EQ(test::ReadFileBytes(installer.website_icon_path()), "");
+  EXPECT_TRUE(test::FileExists(paths.website_icon));
+  EXPECT_EQ(test::ReadFileBytes(paths.website_icon), "");
   EXPECT_TRUE(LoggedWarning(log, "Failed to extract resource 323"));
   EXPECT_EQ(log.lines().size(), 1u);
 }
@@ -165,42 +172,74 @@ TEST_F(InstallerDataFilesTest, SwitchPathsAreUsedUntouched) {
   const std::wstring clids = temp_.path() + L"my clids.xml";
   const std::wstring abt = temp_.path() + L"no such abt file";
   test::WriteFileBytes(clids, "distributor's own");
-  ScopedProcessCommandLine command_line(L"lite.exe \"--clids-file=" + clids + L"\" \"--abt-config-resource-file=" +
-                                        abt + L"\"");
-  DataTestInstaller installer(nullptr, nullptr, nullptr);
-  EXPECT_EQ(installer.clids_file_path(), clids);
-  installer.ExtractInstallerDataIfAbsent(temp_.path());
+  const std::wstring line =
+      L"lite.exe \"--clids-file=" + clids + L"\" \"--abt-config-resource-file=" + abt + L"\"";
+  const InstallerDataFiles files(CommandLine::FromString(line), temp_.path());
+  RecordingWriter writer;
+  files.WriteFiles(&writer);
 
-  EXPECT_EQ(installer.clids_file_path(), clids);
+  EXPECT_EQ(files.paths().clids, clids);
   EXPECT_EQ(test::ReadFileBytes(clids), "distributor's own");
   EXPECT_FALSE(test::FileExists(temp_.path() + L"clids.xml"));
   // Not checked either: a named file that does not exist stays named and is not created.
-  EXPECT_EQ(installer.abt_config_path(), abt);
+  EXPECT_EQ(files.paths().abt_config, abt);
   EXPECT_FALSE(test::FileExists(abt));
   EXPECT_FALSE(test::FileExists(temp_.path() + L"abt_config_resource"));
-  EXPECT_EQ(installer.installer_data_path(), temp_.path() + L"master_preferences");
+  EXPECT_EQ(files.paths().installer_data, temp_.path() + L"master_preferences");
+  EXPECT_EQ(writer.written.size(), 3u);
 
+  // The installer hands the same paths to setup.
+  ScopedProcessCommandLine command_line(line);
+  const BrandPackageInfo brand(temp_.path());
+  DataTestInstaller installer(nullptr, &brand, nullptr);
   const CommandLine setup = installer.BuildSetupCommandLine(L"C:\\setup.arc", true);
   EXPECT_EQ(setup.GetSwitchValue(switches::kClidsFile), clids);
   EXPECT_EQ(setup.GetSwitchValue(switches::kAbtConfigResourceFile), abt);
+  EXPECT_EQ(setup.GetSwitchValue(switches::kVariationsResourceFile), temp_.path() + L"variations_resource");
 }
 
-TEST_F(InstallerDataFilesTest, MissingSeedResourceDropsItsPath) {
-  ScopedProcessCommandLine command_line(L"lite.exe");
-  DataTestInstaller installer(nullptr, nullptr, nullptr);
-  installer.missing = {L"VARIATIONS"};
+TEST_F(InstallerDataFilesTest, ASeedThisProgramLacksIsNeverNamed) {
+  const InstallerDataFiles files(CommandLine(L"lite.exe"), temp_.path(), &NoVariationsSeed);
+  EXPECT_EQ(files.paths().variations, L"");
+  EXPECT_EQ(files.paths().abt_config, temp_.path() + L"abt_config_resource");
+  RecordingWriter writer;
+  files.WriteFiles(&writer);
+  EXPECT_FALSE(test::FileExists(temp_.path() + L"variations_resource"));
+  EXPECT_EQ(writer.written.size(), 4u);
+}
+
+// Paths never change once decided; a seed that cannot be written whole is removed rather than left cut.
+TEST_F(InstallerDataFilesTest, AFailedWriteKeepsThePathAndLeavesNoCutSeed) {
+  class CuttingWriter : public InstallerDataFiles::ResourceWriter {
+   public:
+    bool WriteResource(const wchar_t*, const std::wstring& path) override {
+      test::WriteFileBytes(path, "{\"variations_cou");
+      return false;
+    }
+  } writer;
+  const InstallerDataFiles files(CommandLine(L"lite.exe"), temp_.path());
+  const InstallerDataFilePaths before = files.paths();
   test::ScopedLogCapture log;
-  installer.ExtractInstallerDataIfAbsent(temp_.path());
+  files.WriteFiles(&writer);
+  EXPECT_EQ(files.paths().abt_config, before.abt_config);
+  EXPECT_EQ(files.paths().variations, before.variations);
+  EXPECT_FALSE(test::FileExists(before.abt_config));
+  EXPECT_FALSE(test::FileExists(before.variations));
+  EXPECT_TRUE(test::FileExists(before.clids));
+  EXPECT_TRUE(LoggedWarning(log, "Failed to extract resource 305"));
+  EXPECT_TRUE(LoggedWarning(log, "Failed to extract resource abt_config_resource"));
+}
 
-  EXPECT_TRUE(LoggedWarning(log, "Failed to extract resource variations_resource"));
-  EXPECT_EQ(installer.variations_path(), L"");
-  // The file was still made, empty, as for any missing resource.
-  EXPECT_EQ(test::ReadFileBytes(temp_.path() + L"variations_resource"), "");
-  EXPECT_EQ(installer.abt_config_path(), temp_.path() + L"abt_config_resource");
-
-  const CommandLine setup = installer.BuildSetupCommandLine(L"C:\\setup.arc", true);
-  EXPECT_FALSE(setup.HasSwitch(switches::kVariationsResourceFile));
-  EXPECT_TRUE(setup.HasSwitch(switches::kAbtConfigResourceFile));
+// Without a temporary directory a data file would be written wherever the current directory is:
+// only the files switches name are used, and nothing is written.
+TEST_F(InstallerDataFilesTest, WithoutATemporaryDirectoryNothingIsWritten) {
+  const InstallerDataFiles files(CommandLine::FromString(L"lite.exe --clids-file=C:\\d\\clids.xml"), L"");
+  RecordingWriter writer;
+  files.WriteFiles(&writer);
+  EXPECT_TRUE(writer.written.empty());
+  EXPECT_EQ(files.paths().clids, L"C:\\d\\clids.xml");
+  EXPECT_EQ(files.paths().installer_data, L"");
+  EXPECT_EQ(files.paths().variations, L"");
 }
 
 TEST_F(InstallerDataFilesTest, ExtractResourceToFile) {
@@ -223,21 +262,6 @@ TEST_F(InstallerDataFilesTest, ExtractResourceToFile) {
   EXPECT_FALSE(installer.ExtractResourceToFile(306, temp_.path() + L"missing dir\\clids.xml"));
 }
 
-TEST_F(InstallerDataFilesTest, UnwritableDirectoryKeepsOnlyTheFirstThreePaths) {
-  ScopedProcessCommandLine command_line(L"lite.exe");
-  DataTestInstaller installer(nullptr, nullptr, nullptr);
-  const std::wstring dir = temp_.path() + L"missing\\";
-  test::ScopedLogCapture log;
-  installer.ExtractInstallerDataIfAbsent(dir);
-  EXPECT_EQ(installer.installer_data_path(), dir + L"master_preferences");
-  EXPECT_EQ(installer.clids_file_path(), dir + L"clids.xml");
-  EXPECT_EQ(installer.website_icon_path(), dir + L"website.ico");
-  EXPECT_EQ(installer.abt_config_path(), L"");
-  EXPECT_EQ(installer.variations_path(), L"");
-  EXPECT_TRUE(LoggedWarning(log, "Failed to extract resource 305"));
-  EXPECT_TRUE(LoggedWarning(log, "Failed to extract resource abt_config_resource"));
-}
-
 class InstallerSetupCommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -258,7 +282,7 @@ TEST_F(InstallerSetupCommandLineTest, FromTheInstallersState) {
   ScopedProcessCommandLine command_line(L"C:\\dl\\lite.exe --brand-name=auto --silent");
   DataTestInstaller installer(&ui_, &brand_, &params_);
   installer.set_interrupt_clock_for_testing(&FixedInterruptTime);
-  installer.ExtractInstallerDataIfAbsent(temp_.path());
+  installer.WriteInstallerDataFiles();
   installer.SetMakeDefault(true);
   installer.set_send_statistics(1);
   installer.set_install_kvpin(false);
@@ -396,7 +420,7 @@ TEST_F(InstallerSetupCommandLineTest, TheStandInSetupReceivesTheWholeHandOver) {
   ASSERT_TRUE(params.Init(*CommandLine::ForCurrentProcess(), temp_.path()));
   {
     Installer installer(nullptr, &brand_, &params, /*start_tasks=*/true);
-    installer.ExtractInstallerDataIfAbsent(temp_.path());
+    installer.WriteInstallerDataFiles();
     ASSERT_TRUE(installer.RunModule(standin, installer.BuildSetupCommandLine(standin, true)));
     EXPECT_EQ(installer.result(), 0);
   }
