@@ -5,6 +5,7 @@
 #include "base/hex.h"
 #include "base/log_statement.h"
 #include "base/sha256.h"
+#include "install_util/win7_update_feature.h"
 
 namespace install_util {
 
@@ -21,6 +22,48 @@ std::string GetPublicKeySha256(std::string_view key_bits, uint32_t unused_bits) 
   return digest;
 }
 
+bool ListedWithItsKey(const TrustedFiles& trusted_files, const SignatureCheckResult& certificate) {
+  const auto listed = trusted_files.find(certificate.serial);
+  return listed != trusted_files.end() && !listed->second.empty() && listed->second == certificate.public_key_digest;
+}
+
+SignatureCheckResult CheckSignature(SignatureTrustProvider* provider, const TrustedFiles& trusted_files,
+                                    const ExtendedCheck& extended, const std::wstring& path, const char* log_function) {
+  const SignatureCheckResult failed;
+  int32_t result = 0;
+  if (!provider->Check(false, &result)) return failed;
+  if (result != 0 && extended.applies()) {
+    // The hash-only check skips what the signer's chain says, so it is kept for the failures of a
+    // system without SHA-2 and for a signer the list names with its key.
+    std::optional<SignatureCheckResult> signer;
+    if (HashOnlyRecheckAllowed(result)) signer = provider->NamedSigner();
+    if (!signer || !ListedWithItsKey(trusted_files, *signer)) {
+      base::LogStatement(base::LOG_WARNING, log_function, __LINE__)
+          << "No additional sha256 verification. " << path << " Error code: " << result;
+      return failed;
+    }
+    base::LogStatement(base::LOG_ERROR, log_function, __LINE__)
+        << "Start additional sha256 verification. " << path << " Error code: " << result;
+    if (!provider->Check(true, &result)) return failed;
+    base::LogStatement(base::LOG_INFO, log_function, __LINE__)
+        << "Extended verification " << (result == 0 ? "success. " : "failed. ") << path << " Error code: " << result;
+  }
+  if (result != 0) return failed;
+  if (extended.verify_signer && extended.applies()) {
+    base::LogStatement(base::LOG_INFO, log_function, __LINE__) << "Trying to verify the signer of file " << path;
+    const int signer = provider->VerifyFileSigner();
+    if (signer != 0) {
+      base::LogStatement(base::LOG_WARNING, log_function, __LINE__) << "Failed to verify signer, error=" << signer;
+      return failed;
+    }
+    base::LogStatement(base::LOG_INFO, log_function, __LINE__) << "Signer verified";
+  }
+  std::optional<SignatureCheckResult> certificate = provider->SigningCertificate();
+  if (!certificate) return failed;
+  certificate->checked_ok = true;
+  return *certificate;
+}
+
 SignatureAcceptance::SignatureAcceptance(const TrustedFiles* trusted_files, std::wstring path, const char* log_function)
     : trusted_files_(trusted_files), path_(std::move(path)), log_function_(log_function) {}
 
@@ -35,8 +78,9 @@ bool SignatureAcceptance::Matches(const SignatureCheckResult& result) {
         << "Can not find sertificate in trusted list. " << path_;
     return false;
   }
-  // An entry without a key, or a certificate whose key could not be hashed, matches on the serial.
-  if (!listed->second.empty() && !result.public_key_digest.empty() && listed->second != result.public_key_digest) {
+  // An entry without a key matches on the serial. A listed key must be the certificate's, so a
+  // certificate whose key could not be hashed does not match it.
+  if (!listed->second.empty() && listed->second != result.public_key_digest) {
     base::LogStatement(base::LOG_WARNING, log_function_, __LINE__) << "Public key is not match. " << path_;
     return false;
   }

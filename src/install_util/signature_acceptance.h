@@ -1,6 +1,6 @@
 // The rules that turn the Authenticode signatures of a module into a verdict against its trusted
-// list. The Windows trust provider checks each signature; these rules decide what the checked
-// signing certificates mean.
+// list. The Windows trust provider checks each signature (CheckSignature says which checks it is
+// asked for); these rules decide what the checked signing certificates mean.
 //
 // A signature whose certificate is itself signed with SHA-256 with RSA decides on its own: a match
 // accepts the module at once, a mismatch vetoes every other match (before or after it). Signatures
@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,10 @@ struct SignatureCheckResult {
   std::string serial;             // most significant byte first
   std::string public_key_digest;  // SHA-256 of the public key bits; empty when it could not be taken
 };
+
+// Whether |certificate| is on the trusted list with the key the list names for it. An entry without
+// a key does not count, nor a certificate whose key could not be hashed.
+bool ListedWithItsKey(const TrustedFiles& trusted_files, const SignatureCheckResult& certificate);
 
 // The SHA-256 of a certificate's public key bits. Empty, with a warning, for a key whose last byte
 // has unused bits, for a key without bytes, and when hashing fails.
@@ -62,6 +68,36 @@ class SignatureAcceptance {
   bool sha256_failed_ = false;
   bool accepted_with_sha256_ = false;
 };
+
+// The trust provider's answers about one signature of a module.
+class SignatureTrustProvider {
+ public:
+  virtual ~SignatureTrustProvider() = default;
+  // Checks the signature, on its image hash alone when |hash_only|; each check starts afresh. False
+  // when the provider raised an exception instead of answering.
+  virtual bool Check(bool hash_only, int32_t* result) = 0;
+  // The certificate the signature names as its signer, after a check whatever its result; nothing
+  // when the signature cannot be read that far.
+  virtual std::optional<SignatureCheckResult> NamedSigner() = 0;
+  // The signing certificate of an accepted signature, from the chain the provider built; nothing
+  // (with the error logged) when it cannot be taken.
+  virtual std::optional<SignatureCheckResult> SigningCertificate() = 0;
+  // VerifyFileSigner on the module: 0 when its embedded signer verifies.
+  virtual int VerifyFileSigner() = 0;
+};
+
+// When the extended check for older systems applies (asked each time it matters), and whether it
+// checks the embedded signer as well.
+struct ExtendedCheck {
+  std::function<bool()> applies;
+  bool verify_signer = false;
+};
+
+// Checks one signature. A failed check is repeated on the image hash alone only where the extended
+// check applies, the failure is one a system without SHA-2 gives, and the signer is on the trusted
+// list with its key. |checked_ok| is false in the result when the signature does not count.
+SignatureCheckResult CheckSignature(SignatureTrustProvider* provider, const TrustedFiles& trusted_files,
+                                    const ExtendedCheck& extended, const std::wstring& path, const char* log_function);
 
 // The whole walk over |results|; |examined| (may be null) receives how many were looked at.
 bool AcceptSignatures(const TrustedFiles& trusted_files, const std::vector<SignatureCheckResult>& results,

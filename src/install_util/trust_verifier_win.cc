@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
@@ -109,15 +110,21 @@ class TrustRequest {
   TrustRequest& operator=(const TrustRequest&) = delete;
 
   void SelectSignature(DWORD index) { settings_.index = index; }
-  void AddHashOnlyFlag() { data_.dwProvFlags |= WTD_HASH_ONLY_FLAG; }
   DWORD secondary_signature_count() const { return settings_.secondary_signature_count; }
   HANDLE state() const { return data_.hWVTStateData; }
 
-  // Asks the provider about the selected signature. False when it raised a structured exception
-  // instead of answering (its code in |exception_code|).
-  bool Check(LONG* result, uint32_t* exception_code) {
+  // Asks the provider about the selected signature, on its image hash alone when |hash_only|. The
+  // hash-only flag is set for this one check, so no later check skips what the chain says. False
+  // when the provider raised a structured exception instead of answering (its code in
+  // |exception_code|).
+  bool Check(bool hash_only, LONG* result, uint32_t* exception_code) {
     Close();
     data_.dwStateAction = WTD_STATEACTION_VERIFY;
+    if (hash_only) {
+      data_.dwProvFlags |= WTD_HASH_ONLY_FLAG;
+    } else {
+      data_.dwProvFlags &= ~static_cast<DWORD>(WTD_HASH_ONLY_FLAG);
+    }
     base::GuardedException caught;
     if (!Call(result, &caught)) {
       *exception_code = caught.code;
@@ -163,7 +170,6 @@ PCCERT_CONTEXT ExtractCertParams(HANDLE state) {
 SignatureCheckResult DescribeCertificate(PCCERT_CONTEXT certificate) {
   const CERT_INFO* info = certificate->pCertInfo;
   SignatureCheckResult result;
-  result.checked_ok = true;
   // CryptoAPI keeps integers least significant byte first.
   if (info->SerialNumber.pbData) {
     const auto* serial = reinterpret_cast<const char*>(info->SerialNumber.pbData);
@@ -177,6 +183,72 @@ SignatureCheckResult DescribeCertificate(PCCERT_CONTEXT certificate) {
       std::string_view(reinterpret_cast<const char*>(key.pbData), key.pbData ? key.cbData : 0), key.cUnusedBits);
   return result;
 }
+
+void FreeCertificate(PCCERT_CONTEXT certificate) { ::CertFreeCertificateContext(certificate); }
+using ScopedCertificate = ScopedObject<PCCERT_CONTEXT, FreeCertificate>;
+
+// The certificate the signature's signer information names (issuer and serial), looked up among
+// the certificates the signature carries. The provider keeps the signature's message even when it
+// refuses the signature, before or without building a chain.
+std::optional<SignatureCheckResult> DescribeNamedSigner(HANDLE state) {
+  CRYPT_PROVIDER_DATA* data = state ? ::WTHelperProvDataFromStateData(state) : nullptr;
+  if (!data || !data->hMsg) return std::nullopt;
+  DWORD size = 0;
+  if (!::CryptMsgGetParam(data->hMsg, CMSG_SIGNER_CERT_INFO_PARAM, 0, nullptr, &size) || size == 0) {
+    return std::nullopt;
+  }
+  // CERT_INFO holds pointers: keep the buffer aligned for them.
+  std::vector<uint64_t> buffer((size + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+  if (!::CryptMsgGetParam(data->hMsg, CMSG_SIGNER_CERT_INFO_PARAM, 0, buffer.data(), &size)) return std::nullopt;
+  constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
+  ScopedCertStore store(::CertOpenStore(CERT_STORE_PROV_MSG, kEncoding, 0, 0, data->hMsg));
+  if (!store.Get()) return std::nullopt;
+  ScopedCertificate certificate(
+      ::CertGetSubjectCertificateFromStore(store.Get(), kEncoding, reinterpret_cast<CERT_INFO*>(buffer.data())));
+  if (!certificate.Get()) return std::nullopt;
+  return DescribeCertificate(certificate.Get());
+}
+
+// One signature of the module as the trust request sees it.
+class ProviderSignature : public SignatureTrustProvider {
+ public:
+  ProviderSignature(TrustRequest* request, const std::wstring& path, bool is_prevents_net_usage,
+                    const char* log_function)
+      : request_(request), path_(path), is_prevents_net_usage_(is_prevents_net_usage), log_function_(log_function) {}
+
+  bool Check(bool hash_only, int32_t* result) override {
+    LONG answer = 0;
+    uint32_t exception_code = 0;
+    if (request_->Check(hash_only, &answer, &exception_code)) {
+      *result = answer;
+      return true;
+    }
+    base::LogStatement(base::LOG_WARNING, log_function_, __LINE__)
+        << "An attempt to verify " << path_ << " generated an exception " << exception_code
+        << ", is_prevents_net_usage = " << (is_prevents_net_usage_ ? 1 : 0);
+    *result = -1;
+    return false;
+  }
+
+  std::optional<SignatureCheckResult> NamedSigner() override { return DescribeNamedSigner(request_->state()); }
+
+  std::optional<SignatureCheckResult> SigningCertificate() override {
+    PCCERT_CONTEXT certificate = ExtractCertParams(request_->state());
+    if (!certificate) {
+      base::LogStatement(base::LOG_ERROR, log_function_, __LINE__) << "ExtractCertParams failed. " << path_;
+      return std::nullopt;
+    }
+    return DescribeCertificate(certificate);
+  }
+
+  int VerifyFileSigner() override { return install_util::VerifyFileSigner(path_); }
+
+ private:
+  TrustRequest* request_;
+  const std::wstring& path_;
+  const bool is_prevents_net_usage_;
+  const char* log_function_;
+};
 
 bool ExtendedCheckApplies() {
   return ExtendedCheckApplies(base::GetWindowsVersion(), GetWin7UpdateFeature(), &GetWindowsVersion,
@@ -230,50 +302,14 @@ bool KorvelTrustVerifier::VerifyModule(const std::wstring& module_path, bool is_
 bool KorvelTrustVerifier::VerifyModuleImpl(const std::wstring& module_path, bool is_prevents_net_usage) const {
   if (trusted_files_.empty()) return false;
   TrustRequest request(module_path, is_prevents_net_usage);
-
-  // A structured exception inside the provider fails the signature at hand.
-  const auto check = [&](LONG* result) {
-    uint32_t exception_code = 0;
-    if (request.Check(result, &exception_code)) return true;
-    LOG(WARNING) << "An attempt to verify " << module_path << " generated an exception " << exception_code
-                 << ", is_prevents_net_usage = " << (is_prevents_net_usage ? 1 : 0);
-    *result = -1;
-    return false;
-  };
-  // The signing certificate of the selected signature, when the system accepts the signature.
-  const auto check_signature = [&]() {
-    SignatureCheckResult checked;
-    LONG result = 0;
-    if (!check(&result)) return checked;
-    if (result != 0 && ExtendedCheckApplies()) {
-      LOG(ERROR) << "Start additional sha256 verification. " << module_path << " Error code: " << result;
-      request.AddHashOnlyFlag();
-      check(&result);
-      LOG(INFO) << "Extended verification " << (result == 0 ? "success. " : "failed. ") << module_path
-                << " Error code: " << result;
-    }
-    if (result != 0) return checked;
-    if (GetWin7UpdateFeature().verify_signer && ExtendedCheckApplies()) {
-      LOG(INFO) << "Trying to verify the signer of file " << module_path;
-      const int signer = VerifyFileSigner(module_path);
-      if (signer != 0) {
-        LOG(WARNING) << "Failed to verify signer, error=" << signer;
-        return checked;
-      }
-      LOG(INFO) << "Signer verified";
-    }
-    PCCERT_CONTEXT certificate = ExtractCertParams(request.state());
-    if (!certificate) {
-      LOG(ERROR) << "ExtractCertParams failed. " << module_path;
-      return checked;
-    }
-    return DescribeCertificate(certificate);
-  };
-
+  ProviderSignature signature(&request, module_path, is_prevents_net_usage, __PRETTY_FUNCTION__);
+  ExtendedCheck extended;
+  extended.applies = [] { return ExtendedCheckApplies(); };
+  extended.verify_signer = GetWin7UpdateFeature().verify_signer;
   SignatureAcceptance acceptance(&trusted_files_, module_path, __PRETTY_FUNCTION__);
   for (DWORD index = 0;; ++index) {
     request.SelectSignature(index);
-    if (acceptance.Add(check_signature())) break;
+    if (acceptance.Add(CheckSignature(&signature, trusted_files_, extended, module_path, __PRETTY_FUNCTION__))) break;
     // The provider reports how many signatures follow the first.
     if (index >= request.secondary_signature_count()) break;
   }

@@ -1,7 +1,7 @@
 // The "win7update" feature: an extended check of Authenticode signatures for Windows 8.1 and older,
 // whose trust provider may not know the hash algorithms of newer signatures. When a signature fails
-// there, it is checked once more on its image hash alone, and the file's embedded signer can be
-// checked as well.
+// there for want of such an algorithm, it is checked once more on its image hash alone, and the
+// file's embedded signer can be checked as well.
 //
 // The process holds one configuration. It starts with the defaults below (enabled, both versions
 // empty, no signer check); start-up may replace it before the verification thread starts with
@@ -41,6 +41,11 @@ using VersionSource = std::function<std::optional<uint64_t>()>;
 // unknown crypt32 version does when "crypt-version" sets a limit.
 bool ExtendedCheckApplies(base::WindowsVersion windows, const Win7UpdateFeature& feature,
                           const VersionSource& windows_version, const VersionSource& crypt32_version);
+
+// Whether a trust check that failed with |trust_result| may be repeated on the image hash alone:
+// only for the failures a system without SHA-2 support gives for a SHA-2 signature, never for a
+// revoked, expired or untrusted signer or a missing signature.
+bool HashOnlyRecheckAllowed(int32_t trust_result);
 
 }  // namespace install_util
 

@@ -81,6 +81,36 @@ TEST(ExtendedCheckApplies, DependsOnWindowsTheFeatureAndBothVersions) {
   }
 }
 
+TEST(HashOnlyRecheckAllowed, OnlyForWhatASystemWithoutSha2Reports) {
+  const struct Case {
+    const char* name;
+    uint32_t code;
+    bool allowed;
+  } cases[] = {
+      {"NTE_BAD_ALGID", 0x80090008u, true},
+      {"CRYPT_E_UNKNOWN_ALGO", 0x8009200Eu, true},
+      {"TRUST_E_CERT_SIGNATURE", 0x80096004u, true},
+      {"TRUST_E_BAD_DIGEST", 0x80096010u, true},
+      {"CERT_E_REVOKED", 0x800B010Cu, false},
+      {"CRYPT_E_REVOKED", 0x80092010u, false},
+      {"CERT_E_EXPIRED", 0x800B0101u, false},
+      {"CERT_E_UNTRUSTEDROOT", 0x800B0109u, false},
+      {"CERT_E_CHAINING", 0x800B010Au, false},
+      {"CERT_E_REVOCATION_FAILURE", 0x800B010Eu, false},
+      {"CRYPT_E_NO_REVOCATION_CHECK", 0x80092012u, false},
+      {"CRYPT_E_REVOCATION_OFFLINE", 0x80092013u, false},
+      {"TRUST_E_NOSIGNATURE", 0x800B0100u, false},
+      {"TRUST_E_EXPLICIT_DISTRUST", 0x800B0111u, false},
+      {"CERT_E_WRONG_USAGE", 0x800B0110u, false},
+      {"TRUST_E_SUBJECT_NOT_TRUSTED", 0x800B0004u, false},
+      {"exception", 0xFFFFFFFFu, false},
+      {"success", 0u, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HashOnlyRecheckAllowed(static_cast<int32_t>(c.code)), c.allowed) << c.name;
+  }
+}
+
 TEST(Win7UpdateFeature, TheProcessConfigurationCanBeReplaced) {
   const Win7UpdateFeature saved = GetWin7UpdateFeature();
   SetWin7UpdateFeature(Feature("6.1", "6.1.7601", false));

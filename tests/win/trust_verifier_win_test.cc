@@ -232,25 +232,114 @@ TEST_F(VerifyModuleTest, EmptyListTrustsNothingAndSaysNoMore) {
   }
 }
 
-TEST_F(VerifyModuleTest, Windows7RetriesAFailedSignatureOnItsHash) {
+// Windows 7 checks a failed signature once more on its image hash only for a failure that a system
+// without SHA-2 gives, and only for a signer on the list with its key. Under Wine a changed file
+// fails with TRUST_E_BAD_DIGEST (its signer still readable), an unsigned one with
+// TRUST_E_NOSIGNATURE.
+TEST_F(VerifyModuleTest, Windows7ChecksOnTheHashOnlyListedSignersOfSha2Failures) {
   base::ScopedOsVersionOverride windows7({6, 1, 7601, 0});
+  test::ScopedTempDir dir;
+  const std::wstring changed = dir.path() + L"changed.exe";
+  std::string bytes = test::ReadFileBytes(signed_);
+  bytes[bytes.size() / 2] ^= 0x01;
+  test::WriteFileBytes(changed, bytes);
   const std::wstring unsigned_module = test::SelfDirectory() + L"lite_installer.exe";
-  const std::string path = base::WideToUtf8(unsigned_module);
-  KorvelTrustVerifier verifier(List(key_hex_));
-  test::ScopedLogCapture log;
-  EXPECT_FALSE(verifier.VerifyModule(unsigned_module, false));
-  // TRUST_E_NOSIGNATURE, both times.
-  const std::vector<std::string> messages = log.messages();
-  EXPECT_TRUE(Contains(messages, "Start additional sha256 verification. " + path + " Error code: -2146762496"));
-  EXPECT_TRUE(Contains(messages, "Extended verification failed. " + path + " Error code: -2146762496"));
-  EXPECT_TRUE(Contains(messages, "KNOWN_ERROR_untrusted_certificate"));
+  std::string other_key = key_hex_;
+  other_key[0] = other_key[0] == 'A' ? 'B' : 'A';
+  const std::string bad_digest = " Error code: -2146869232";
+  const std::string no_signature = " Error code: -2146762496";
+  const struct Case {
+    const char* name;
+    std::wstring path;
+    std::string list;
+    bool rechecked;
+    std::string error;
+  } cases[] = {
+      {"changed, signer listed with its key", changed, List(key_hex_), true, bad_digest},
+      {"changed, signer listed without key", changed, List(""), false, bad_digest},
+      {"changed, signer listed with another key", changed, List(other_key), false, bad_digest},
+      {"changed, signer not listed", changed, R"({"trusted_info": {"certificates": [{"id": "Aw=="}]}})", false,
+       bad_digest},
+      {"unsigned", unsigned_module, List(key_hex_), false, no_signature},
+  };
+  for (const Case& c : cases) {
+    const std::string path = base::WideToUtf8(c.path);
+    KorvelTrustVerifier verifier(c.list);
+    test::ScopedLogCapture log;
+    EXPECT_FALSE(verifier.VerifyModule(c.path, false)) << c.name;
+    const std::vector<std::string> messages = log.messages();
+    EXPECT_EQ(Contains(messages, "Start additional sha256 verification. " + path + c.error), c.rechecked) << c.name;
+    EXPECT_EQ(Contains(messages, "Extended verification failed. " + path + c.error), c.rechecked) << c.name;
+    EXPECT_EQ(Contains(messages, "No additional sha256 verification. " + path + c.error), !c.rechecked) << c.name;
+    EXPECT_TRUE(Contains(messages, "KNOWN_ERROR_untrusted_certificate")) << c.name;
+  }
 
   // A signature the system accepts needs no second look.
-  log.Clear();
+  KorvelTrustVerifier verifier(List(key_hex_));
+  test::ScopedLogCapture log;
   EXPECT_TRUE(verifier.VerifyModule(signed_, false));
   for (const std::string& message : log.messages()) {
     EXPECT_EQ(message.find("additional"), std::string::npos) << message;
   }
+}
+
+// A revoked or expired signer on the list is refused on Windows 7 as elsewhere: its failure gets no
+// check on the hash alone. Wine's trust provider reports neither (it accepts both signatures), so
+// there the test has nothing to look at.
+TEST_F(VerifyModuleTest, Windows7GivesRevokedAndExpiredSignersNoSecondLook) {
+  base::ScopedOsVersionOverride windows7({6, 1, 7601, 0});
+  const struct Case {
+    const wchar_t* stem;
+    const char* id;
+  } cases[] = {{L"signed_revoked", "BQ=="}, {L"signed_expired", "Bg=="}};
+  int refused_by_system = 0;
+  for (const Case& c : cases) {
+    const std::wstring path = FixturePath((std::wstring(c.stem) + L".exe").c_str());
+    const std::string key = Upper(test::ReadFileBytes(FixturePath((std::wstring(c.stem) + L".key_sha256").c_str())));
+    ASSERT_EQ(key.size(), 64u);
+    KorvelTrustVerifier verifier(std::string(R"({"trusted_info": {"certificates": [{"id": ")") + c.id +
+                                 R"(", "pub_key": ")" + key + R"("}]}})");
+    test::ScopedLogCapture log;
+    const bool trusted = verifier.VerifyModule(path, false);
+    const std::vector<std::string> messages = log.messages();
+    if (trusted && Contains(messages, "File successfully verified with sha256. " + base::WideToUtf8(path))) {
+      continue;  // the system did not refuse the signature
+    }
+    ++refused_by_system;
+    EXPECT_FALSE(trusted) << base::WideToUtf8(c.stem);
+    for (const std::string& message : messages) {
+      EXPECT_EQ(message.find("Start additional"), std::string::npos) << message;
+    }
+  }
+  if (refused_by_system == 0) GTEST_SKIP() << "this trust provider accepts revoked and expired signers";
+}
+
+// A certificate whose key bit string declares unused bits has no key digest to compare: a listed
+// key cannot match it, an entry without a key still does.
+TEST_F(VerifyModuleTest, KeyWithUnusedBitsMatchesOnlyAnEntryWithoutKey) {
+  const std::wstring path = FixturePath(L"signed_unused_bit.exe");
+  const std::string path_utf8 = base::WideToUtf8(path);
+  const std::string key = Upper(test::ReadFileBytes(FixturePath(L"signed_unused_bit.key_sha256")));
+  ASSERT_EQ(key.size(), 64u);
+  const std::string head = R"({"trusted_info": {"certificates": [{"id": "Bw==")";
+  {
+    KorvelTrustVerifier verifier(head + R"(, "pub_key": ")" + key + R"("}]}})");
+    test::ScopedLogCapture log;
+    EXPECT_FALSE(verifier.VerifyModule(path, false));
+    const std::vector<std::string> messages = log.messages();
+    ASSERT_GE(messages.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 6),
+              (std::vector<std::string>{
+                  "Verifying " + path_utf8,
+                  "Unsupported case: cUnusedBit=1",
+                  "Certificate's serial number: 07",
+                  "Certificate's public key: ",
+                  "Public key is not match. " + path_utf8,
+                  "SHA256 verification failed. " + path_utf8,
+              }));
+  }
+  KorvelTrustVerifier without_key(head + "}]}}");
+  EXPECT_TRUE(without_key.VerifyModule(path, false));
 }
 
 TEST_F(VerifyModuleTest, Windows7ChecksTheSignerWhenAsked) {
