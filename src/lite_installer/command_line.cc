@@ -46,6 +46,16 @@ std::string ToLowerAscii(std::string_view text) {
   return lower;
 }
 
+// A name that rendering can write back as it was read: no blank, control character, quote or
+// backslash (which would start quoting or escape the quote of a value), once narrowed.
+bool IsRenderableSwitchName(std::string_view name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 // The switch prefixes, tested in this order.
 constexpr std::wstring_view kSwitchPrefixes[] = {L"--", L"-", L"/"};
 
@@ -168,7 +178,10 @@ CommandLine CommandLine::FromString(std::wstring_view command_line) {
       const size_t equals = body.find(L'=');
       const std::wstring_view name = body.substr(0, equals);
       const std::wstring_view value = equals == std::wstring_view::npos ? std::wstring_view() : body.substr(equals + 1);
-      parsed.switches_[ToLowerAscii(NarrowLowBytes(name))] = std::wstring(value);
+      // Such a name would break every command line it is passed on in (setup's, the elevated
+      // copy's), and could carry other switches with it: it is dropped.
+      const std::string narrow_name = ToLowerAscii(NarrowLowBytes(name));
+      if (IsRenderableSwitchName(narrow_name)) parsed.switches_[narrow_name] = std::wstring(value);
       break;
     }
   }

@@ -36,6 +36,11 @@ TEST(CommandLineParse, NamesPrefixesValuesAndOrder) {
       // Names keep the low byte of each character before they are lower-cased.
       {L"k --\u0141B\u0163=V\u0141", L"k", {{"abc", L"V\u0141"}}},
       {L"k -- - /", L"k", {{"", L""}}},
+      // A name with a blank, a quote, a backslash or a control character, even one that narrowing
+      // makes, could not be rendered back: it is dropped, whatever it carries.
+      {L"k \"--a --run-as-admin=1\" --a\\\"b=2 --c\\=3 --d\u0120e --f\u0101g --h",
+       L"k",
+       {{"h", L""}}},
       {L"", L"", {}},
       {L"k --semi-silent", L"k", {{"semi-silent", L""}, {"silent", L""}, {"uac-enabled", L""}}},
       {L"k --semi-silent --silent=x", L"k", {{"semi-silent", L""}, {"silent", L""}, {"uac-enabled", L""}}},
