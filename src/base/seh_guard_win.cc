@@ -4,11 +4,121 @@
 
 #include <delayimp.h>
 
-// The capture returns a second time when a guarded call raises: tell the compiler, as for setjmp, so
-// that nothing the resumed path reads is kept where the abandoned call could have changed it.
-extern "C" __declspec(dllimport) void WINAPI RtlCaptureContext(PCONTEXT context) __attribute__((returns_twice));
+#include <exception>
 
-namespace base {
+// The guard's frame, korvel_seh_guard_call(body, state), is a few lines of assembly per architecture:
+// it calls body(state) under a handler of its own and returns 1 when the body returns, 0 when it
+// resumed at korvel_seh_guard_landing after the system unwound the abandoned frames. The handler
+// runs only when the dispatcher reaches this frame, that is after every frame inside the call
+// declined the exception; it records the exception in |state|.
+extern "C" {
+int korvel_seh_guard_call(void (*body)(void*), void* state);
+void korvel_seh_guard_body(void* state);
+extern char korvel_seh_guard_landing[];
+#if defined(__x86_64__)
+EXCEPTION_DISPOSITION korvel_seh_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
+                                               DISPATCHER_CONTEXT* dispatcher);
+#elif defined(__i386__)
+EXCEPTION_DISPOSITION __cdecl korvel_seh_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
+                                                       void* dispatcher);
+// Unwinds the registrations inside the call, then resumes at the landing with ESP at |frame|.
+[[noreturn]] void korvel_seh_guard_unwind(void* frame, EXCEPTION_RECORD* record);
+#else
+#error "The exception guard knows x86_64 and i686 only."
+#endif
+}
+
+#if defined(__x86_64__)
+// The frame allocates its home area and keeps |state| just above it, where the handler finds it
+// from the establisher frame (the stack pointer after the prologue). The unwind information names
+// the handler for exceptions only (@except), so unwinds pass through without asking it. An
+// instruction follows the call so that its return address never looks like an epilogue.
+asm(R"(
+  .text
+  .p2align 4
+  .globl korvel_seh_guard_call
+  .def korvel_seh_guard_call; .scl 2; .type 32; .endef
+  .seh_proc korvel_seh_guard_call
+korvel_seh_guard_call:
+  subq $40, %rsp
+  .seh_stackalloc 40
+  .seh_endprologue
+  movq %rdx, 32(%rsp)
+  movq %rcx, %rax
+  movq %rdx, %rcx
+  call *%rax
+  movl $1, %eax
+.Lkorvel_seh_guard_return:
+  addq $40, %rsp
+  ret
+  .globl korvel_seh_guard_landing
+korvel_seh_guard_landing:
+  xorl %eax, %eax
+  jmp .Lkorvel_seh_guard_return
+  .seh_handler korvel_seh_guard_handler, @except
+  .seh_endproc
+
+  .text
+)");
+#else
+// An exception registration record {next, handler, state} on the stack, linked at FS:[0] for the
+// duration of the call and unlinked on both ways out. The landing is entered with ESP at the record,
+// so both ways out restore the same saved registers. The body is called with the stack aligned to
+// 16 bytes, as the compiler's own code expects.
+// korvel_seh_guard_unwind calls RtlUnwind, which runs the handlers registered inside the call (the
+// dispatcher's own among them) with the unwind flag and unlinks them, leaving FS:[0] at the guard's
+// record. Only ESP is trusted afterwards: it reloads |frame| from its own arguments.
+asm(R"(
+  .text
+  .p2align 4
+  .globl _korvel_seh_guard_call
+  .def _korvel_seh_guard_call; .scl 2; .type 32; .endef
+_korvel_seh_guard_call:
+  pushl %ebp
+  movl %esp, %ebp
+  pushl %ebx
+  pushl %esi
+  pushl %edi
+  pushl 12(%ebp)
+  pushl $_korvel_seh_guard_handler
+  pushl %fs:0
+  movl %esp, %fs:0
+  andl $-16, %esp
+  subl $12, %esp
+  pushl 12(%ebp)
+  call *8(%ebp)
+  leal -24(%ebp), %esp
+  movl $1, %eax
+  jmp .Lkorvel_seh_guard_unlink
+  .globl _korvel_seh_guard_landing
+_korvel_seh_guard_landing:
+  xorl %eax, %eax
+.Lkorvel_seh_guard_unlink:
+  movl (%esp), %ecx
+  movl %ecx, %fs:0
+  addl $12, %esp
+  popl %edi
+  popl %esi
+  popl %ebx
+  popl %ebp
+  ret
+
+  .p2align 4
+  .globl _korvel_seh_guard_unwind
+  .def _korvel_seh_guard_unwind; .scl 2; .type 32; .endef
+_korvel_seh_guard_unwind:
+  movl 4(%esp), %eax
+  movl 8(%esp), %ecx
+  pushl $0
+  pushl %ecx
+  pushl $_korvel_seh_guard_landing
+  pushl %eax
+  call *__imp__RtlUnwind@16
+  movl 4(%esp), %esp
+  jmp _korvel_seh_guard_landing
+  .text
+)");
+#endif
 
 namespace {
 
@@ -18,20 +128,17 @@ constexpr DWORD kDelayLoadModuleNotFound = 0xC06D007E;
 constexpr DWORD kDelayLoadProcedureNotFound = 0xC06D007F;
 constexpr size_t kNameSize = 256;
 
-// One active guard. Lives on the guarding function's stack; the handler writes only into it (no
+// One active guard, on the guarding function's stack. The handler writes only into it (no
 // allocation: the exception may have been raised inside the heap).
-struct GuardFrame {
-  CONTEXT resume_context;
+struct GuardState {
   const std::function<void()>* call;
-  GuardFrame* outer;
-  volatile LONG armed;
-  volatile LONG raised;
+  // A C++ exception leaves the call here and is thrown again once the guard's frame is gone: on
+  // i686 C++ exceptions unwind by tables that know nothing of the frame's registration.
+  std::exception_ptr cxx_exception;
   DWORD code;
   char module_name[kNameSize];
   char function_name[kNameSize];
 };
-
-DWORD g_frame_slot = TLS_OUT_OF_INDEXES;
 
 void CopyName(const char* from, char* to) {
   if (!from) return;
@@ -42,71 +149,63 @@ void CopyName(const char* from, char* to) {
 
 bool IsGuardedCode(DWORD code) { return (code & kErrorSeverity) == kErrorSeverity && code != kMsvcCxxException; }
 
-LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* pointers) {
-  const DWORD last_error = ::GetLastError();
-  auto* frame = static_cast<GuardFrame*>(::TlsGetValue(g_frame_slot));
-  ::SetLastError(last_error);
-  const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
-  if (!frame || !frame->armed || !IsGuardedCode(record->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
-
-  frame->armed = 0;
-  frame->raised = 1;
-  frame->code = record->ExceptionCode;
-  if ((frame->code == kDelayLoadModuleNotFound || frame->code == kDelayLoadProcedureNotFound) &&
+// Records the exception; false when it is not the guard's to stop.
+bool TakeException(const EXCEPTION_RECORD* record, GuardState* state) {
+  if (record->ExceptionFlags & EXCEPTION_UNWIND) return false;
+  if (!IsGuardedCode(record->ExceptionCode)) return false;
+  state->code = record->ExceptionCode;
+  if ((state->code == kDelayLoadModuleNotFound || state->code == kDelayLoadProcedureNotFound) &&
       record->NumberParameters >= 1 && record->ExceptionInformation[0]) {
     const auto* info = reinterpret_cast<const DelayLoadInfo*>(record->ExceptionInformation[0]);
-    CopyName(info->szDll, frame->module_name);
-    if (info->dlp.fImportByName) CopyName(info->dlp.szProcName, frame->function_name);
+    CopyName(info->szDll, state->module_name);
+    if (info->dlp.fImportByName) CopyName(info->dlp.szProcName, state->function_name);
   }
-  *pointers->ContextRecord = frame->resume_context;
-  return EXCEPTION_CONTINUE_EXECUTION;
-}
-
-bool EnsureHandlerInstalled() {
-  static const bool installed = [] {
-    g_frame_slot = ::TlsAlloc();
-    if (g_frame_slot == TLS_OUT_OF_INDEXES) return false;
-    return ::AddVectoredExceptionHandler(1, &GuardHandler) != nullptr;
-  }();
-  return installed;
-}
-
-// Kept small and separate: after an exception, execution continues right after the capture with the
-// registers it had then, and only |frame| (set before the capture) is read.
-__attribute__((noinline)) bool CallUnderFrame(GuardFrame* frame) {
-  RtlCaptureContext(&frame->resume_context);
-  if (frame->raised) return false;
-  frame->armed = 1;
-  (*frame->call)();
-  frame->armed = 0;
   return true;
 }
 
 }  // namespace
 
+extern "C" void korvel_seh_guard_body(void* argument) {
+  auto* state = static_cast<GuardState*>(argument);
+  try {
+    (*state->call)();
+  } catch (...) {
+    state->cxx_exception = std::current_exception();
+  }
+}
+
+#if defined(__x86_64__)
+extern "C" EXCEPTION_DISPOSITION korvel_seh_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
+                                                          DISPATCHER_CONTEXT* dispatcher) {
+  auto* state = *reinterpret_cast<GuardState**>(static_cast<char*>(frame) + 32);
+  if (!TakeException(record, state)) return ExceptionContinueSearch;
+  // Runs the inner frames' termination handlers, then continues at the landing in the guard's
+  // frame with its registers as they were at the call.
+  ::RtlUnwindEx(frame, korvel_seh_guard_landing, record, nullptr, dispatcher->ContextRecord,
+                dispatcher->HistoryTable);
+  return ExceptionContinueSearch;  // Not reached.
+}
+#else
+extern "C" EXCEPTION_DISPOSITION __cdecl korvel_seh_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
+                                                                  void*) {
+  auto* state = static_cast<GuardState**>(frame)[2];
+  if (!TakeException(record, state)) return ExceptionContinueSearch;
+  korvel_seh_guard_unwind(frame, record);
+}
+#endif
+
+namespace base {
+
 bool RunWithExceptionGuard(const std::function<void()>& call, GuardedException* caught) {
   if (caught) *caught = GuardedException();
-  // Without the handler the call would run unprotected; refuse it instead.
-  if (!EnsureHandlerInstalled()) return false;
-
-  GuardFrame frame = {};
-  frame.call = &call;
-  frame.outer = static_cast<GuardFrame*>(::TlsGetValue(g_frame_slot));
-  ::TlsSetValue(g_frame_slot, &frame);
-  bool returned = false;
-  try {
-    returned = CallUnderFrame(&frame);
-  } catch (...) {
-    ::TlsSetValue(g_frame_slot, frame.outer);
-    throw;
-  }
-  const DWORD last_error = ::GetLastError();
-  ::TlsSetValue(g_frame_slot, frame.outer);
-  ::SetLastError(last_error);
+  GuardState state = {};
+  state.call = &call;
+  const bool returned = korvel_seh_guard_call(&korvel_seh_guard_body, &state) != 0 && state.code == 0;
+  if (state.cxx_exception) std::rethrow_exception(state.cxx_exception);
   if (!returned && caught) {
-    caught->code = frame.code;
-    caught->module_name = frame.module_name;
-    caught->function_name = frame.function_name;
+    caught->code = state.code;
+    caught->module_name = state.module_name;
+    caught->function_name = state.function_name;
   }
   return returned;
 }

@@ -1,6 +1,7 @@
 // Turns a structured exception raised inside a call into an ordinary failure. GCC has no __try, so
-// the guard is a vectored exception handler that resumes execution at a context captured before the
-// call started.
+// the guard is a small frame of its own, written in assembly for each architecture, whose handler
+// takes part in exception dispatch like any other frame: it is asked only after every frame inside
+// the call declined the exception.
 #ifndef BASE_SEH_GUARD_WIN_H_
 #define BASE_SEH_GUARD_WIN_H_
 
@@ -21,13 +22,16 @@ struct GuardedException {
 
 // Runs |call| on this thread and returns true when it returns normally. When it raises a structured
 // exception of error severity (an access violation, a failed delay-load, RaiseException with an
-// error code), the call is abandoned where it stood, the exception is recorded in |caught| (may be
-// null) and the result is false. The abandoned frames are not unwound: destructors of objects they
-// hold do not run, so guard only calls into the system, not code that owns resources.
-// C++ exceptions and exceptions of informational or warning severity pass through untouched, as do
-// exceptions on other threads. Guards nest: the innermost active guard of the thread takes the
-// exception. Should the handler be impossible to install, the call is not run and the result is
-// false with code 0.
+// error code) that no frame inside the call handles, the call is abandoned, the exception is
+// recorded in |caught| (may be null) and the result is false. An exception that the called code
+// handles itself (IsBadReadPtr, a system library's own __try) is none of the guard's business.
+// The abandoned frames are unwound by the system: the termination handlers of system code run (a
+// library's __finally blocks release its locks). Frames of this program's own C++ code inside the
+// call are left without running their destructors, as C++ frames ignore a structured exception's
+// unwind: guard calls into the system, not code that owns resources. The thread's handler chain is
+// left as it was found.
+// C++ exceptions and exceptions of informational or warning severity pass through untouched.
+// Guards nest: the innermost guard around the raising code takes the exception.
 bool RunWithExceptionGuard(const std::function<void()>& call, GuardedException* caught);
 
 }  // namespace base

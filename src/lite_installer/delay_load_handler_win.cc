@@ -25,6 +25,27 @@ std::string FunctionName(const DelayLoadInfo& info) {
 // user32.dll is announced when it is delay-loaded; where it is a regular import it is simply present.
 bool UserInterfaceAvailable() { return g_user_interface_announced || ::GetModuleHandleW(L"user32.dll") != nullptr; }
 
+// Ends the process as an unhandled delay-load exception would, but without raising one: a raised
+// exception could be stopped by any frame between here and the top (an exception guard around the
+// call, a catch-all filter inside the system), and the program would go on, only to fail again on
+// the next call. The top-level filter (the crash reporter) sees the exception once, with the load
+// information as the default helper would pass it, and the process ends with its code.
+[[noreturn]] void EndProcessWithFailure(DWORD code, PDelayLoadInfo info) {
+  CONTEXT context = {};
+  ::RtlCaptureContext(&context);
+  EXCEPTION_RECORD record = {};
+  record.ExceptionCode = code;
+  record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
+  record.ExceptionAddress = __builtin_return_address(0);
+  record.NumberParameters = 1;
+  record.ExceptionInformation[0] = reinterpret_cast<ULONG_PTR>(info);
+  EXCEPTION_POINTERS pointers = {&record, &context};
+  ::UnhandledExceptionFilter(&pointers);
+  ::TerminateProcess(::GetCurrentProcess(), code);
+  // TerminateProcess does not return for the current process; should it ever, stop here all the same.
+  ::ExitProcess(code);
+}
+
 }  // namespace
 
 FARPROC WINAPI DelayLoadFailureHandler(unsigned notification, PDelayLoadInfo info) {
@@ -41,12 +62,7 @@ FARPROC WINAPI DelayLoadFailureHandler(unsigned notification, PDelayLoadInfo inf
   if (!IsSilentCommandLine() && UserInterfaceAvailable() && !IsUserInterfaceLibraryName(library)) {
     ::MessageBoxA(nullptr, g_delay_load_failure_text, "Korvel Browser installer", MB_OK);
   }
-  // Like the default helper, the exception carries the load information, so that whoever stops it
-  // can name the library and the function.
-  const ULONG_PTR arguments[1] = {reinterpret_cast<ULONG_PTR>(info)};
-  ::RaiseException(notification == dliFailLoadLib ? kDelayLoadModuleNotFound : kDelayLoadProcedureNotFound,
-                   EXCEPTION_NONCONTINUABLE, 1, arguments);
-  return nullptr;
+  EndProcessWithFailure(notification == dliFailLoadLib ? kDelayLoadModuleNotFound : kDelayLoadProcedureNotFound, info);
 }
 
 }  // namespace lite_installer

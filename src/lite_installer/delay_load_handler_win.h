@@ -12,8 +12,9 @@ namespace lite_installer {
 extern char g_delay_load_failure_text[128];
 
 // Notes when the user-interface library comes in. When a library or a function cannot be found it
-// tells the user (unless the run is silent or there is no user interface to do it with) and ends
-// the process with the delay-load exception, so that a crash report is written.
+// tells the user (unless the run is silent or there is no user interface to do it with), hands the
+// delay-load exception to the process's unhandled-exception filter, so that a crash report is
+// written, and ends the process with the exception's code, whatever frames lie between.
 FARPROC WINAPI DelayLoadFailureHandler(unsigned notification, PDelayLoadInfo info);
 
 }  // namespace lite_installer
