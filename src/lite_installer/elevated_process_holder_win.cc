@@ -48,6 +48,11 @@ Installer::ElevatedProcessHolder::~ElevatedProcessHolder() {
 }
 
 bool Installer::ElevatedProcessHolder::RunModule(HANDLE stop_event) {
+  // A stopped installation never releases the copy: it is cancelled when the holder goes.
+  if (::WaitForSingleObject(stop_event, 0) == WAIT_OBJECT_0) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "The elevated installer was not released due to stop event.";
+    return false;
+  }
   go_signalled_ = true;
   ::SetEvent(go_event_.Get());
 
@@ -75,7 +80,11 @@ void Installer::ElevatedProcessHolder::EnsureProcessFinished() {
   if (::WaitForSingleObject(process_.Get(), finish_timeout_ms_) == WAIT_TIMEOUT) {
     forcibly_terminated_ = true;
     LOG_ERROR_WITH_CODE(::GetLastError()) << "The elevated installer hangs and must be forcibly terminated.";
-    ::TerminateProcess(process_.Get(), 0);
+    // Termination finishes asynchronously; one that was refused leaves the copy running.
+    if (!::TerminateProcess(process_.Get(), kTerminatedExitCode) ||
+        ::WaitForSingleObject(process_.Get(), kTerminationWaitMs) != WAIT_OBJECT_0) {
+      LOG_ERROR_WITH_CODE(::GetLastError()) << "The elevated installer could not be terminated.";
+    }
   }
   Close();
 }

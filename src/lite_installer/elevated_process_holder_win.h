@@ -24,6 +24,10 @@ class Installer::ElevatedProcessHolder {
   // How long the destruction waits for the copy before it terminates it.
   static constexpr DWORD kFinishTimeoutMs = 30000;
   static constexpr uint32_t kNoExitCode = 0xFFFFFFFF;
+  // The exit code a forcibly ended copy gets (not 0, which would read as success), and how long
+  // the end may take.
+  static constexpr UINT kTerminatedExitCode = 0xFFFFFFFF;
+  static constexpr DWORD kTerminationWaitMs = 5000;
 
   // Creates one of the named events: auto-reset, not signalled, usable only by this user's processes.
   // None when that fails or when an event of that name exists already.

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <process.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -187,6 +189,10 @@ class Installer {
   ElevatedProcessHolder* elevated_process() const { return elevated_process_.get(); }
 
   void set_create_process_for_testing(CreateProcessFunction create_process) { create_process_ = create_process; }
+  // Starts a thread as _beginthreadex does; tests replace it to see a thread that cannot start.
+  using ThreadStartFunction = uintptr_t (*)(void* security, unsigned stack_size, unsigned(__stdcall* start)(void*),
+                                            void* argument, unsigned flags, unsigned* thread_id);
+  void set_thread_start_for_testing(ThreadStartFunction thread_start) { thread_start_ = thread_start; }
 
   int32_t result() const { return result_; }
   int64_t download_duration_us() const { return download_duration_us_; }
@@ -331,6 +337,7 @@ class Installer {
 
   std::unique_ptr<ElevatedProcessHolder> elevated_process_;
   CreateProcessFunction create_process_ = &::CreateProcessW;
+  ThreadStartFunction thread_start_ = &::_beginthreadex;
 
   // The files of the background tasks, once the installer has them.
   BackgroundTaskPaths GetBackgroundTaskPaths() const;

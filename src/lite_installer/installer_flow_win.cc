@@ -107,12 +107,19 @@ void Installer::InstallAsync() {
   if (install_thread_.IsValid()) return;
   ::ResetEvent(stop_event_.Get());
   ::ResetEvent(continue_event_.Get());
-  install_thread_.Reset(reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &InstallThreadMain, this, 0, nullptr)));
-  if (!install_thread_.IsValid()) LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot start the install thread.";
+  install_thread_.Reset(reinterpret_cast<HANDLE>(thread_start_(nullptr, 0, &InstallThreadMain, this, 0, nullptr)));
+  if (!install_thread_.IsValid()) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot start the install thread.";
+    // The window would otherwise wait for an installation that never comes.
+    if (ui_) ui_->OnInstallError(kInstallFailed);
+  }
 }
 
 unsigned __stdcall Installer::InstallThreadMain(void* installer) {
+  // The window's notices run on this thread and open addresses through the shell, which needs COM.
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   static_cast<Installer*>(installer)->Install();
+  if (SUCCEEDED(com)) ::CoUninitialize();
   return 0;
 }
 
@@ -224,6 +231,11 @@ int32_t Installer::InstallBrowser() {
   }
   LOG(INFO) << "Verification succeeded: " << module_path;
   auto archive = std::unique_ptr<VerifiedArchive>(new VerifiedArchive(module_path, std::move(lock), std::move(reader)));
+  // The user may have cancelled while the archive was being verified.
+  if (IsStopped()) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Installation was stopped before setup was started.";
+    return kInstallFailed;
+  }
 
   const int64_t setup_start = Now();
   stat_reporter_->StoreInstallStat();
@@ -239,6 +251,10 @@ int32_t Installer::InstallBrowser() {
     LOG_ERROR_WITH_CODE(::GetLastError()) << "Unexpected error in CreateDelayedParamsMapping()";
     return kInstallFailed;
   }
+  // The elevated copy may still be starting setup from the archive: it ends (or is ended) before
+  // the archive is let go.
+  const uint32_t elevated_exit_code = elevated ? elevated_process_->exit_code() : 0;
+  if (elevated) SetElevatedProcess(nullptr);
   archive.reset();
 
   setup_duration_us_ = SaturatingSubtract(Now(), setup_start);
@@ -247,11 +263,10 @@ int32_t Installer::InstallBrowser() {
                                                    elevated, setup_duration_us_));
   if (!launched) {
     if (!elevated) return kInstallFailed;
-    const int32_t code = ElevatedLaunchFailureCode(GetSetupErrorKind(), elevated_process_->exit_code());
-    SetElevatedProcess(nullptr);
-    return code;
+    return ElevatedLaunchFailureCode(GetSetupErrorKind(), elevated_exit_code);
   }
-  SetElevatedProcess(nullptr);
+  // Setup ran in the elevated copy and succeeded there: the run succeeded, not "nothing ran".
+  if (elevated) result_ = static_cast<int32_t>(elevated_exit_code);
   if (!ShouldLaunchBrowser() && ui_) {
     ui_->SetProgress(kInstallFinishedProgress);
     ui_->OnInstallFinished(kInstallFinishedArgument);

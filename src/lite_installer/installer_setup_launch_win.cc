@@ -65,7 +65,15 @@ bool Installer::RunModuleAndWait(const wchar_t* application_name, const std::wst
   ::CloseHandle(process_information.hThread);
   LOG(INFO) << "Wait for process finish.";
 
-  if (::WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0) {
+  // A stopped installation (the window closing) stops waiting: setup goes on by itself, and this
+  // thread goes on to its summary instead of holding the window's close.
+  const HANDLE handles[] = {process.Get(), stop_event_.Get()};
+  const DWORD wait = ::WaitForMultipleObjects(stop_event_.IsValid() ? 2 : 1, handles, FALSE, INFINITE);
+  if (wait == WAIT_OBJECT_0 + 1) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Stopped waiting for setup due to stop event.";
+    return false;
+  }
+  if (wait != WAIT_OBJECT_0) {
     LOG_ERROR_WITH_CODE(::GetLastError()) << "Wait process failed.";
     return false;
   }

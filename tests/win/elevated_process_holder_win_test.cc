@@ -225,28 +225,69 @@ TEST_F(ElevatedProcessHolderTest, CopyGivesUpWhenItsParentEnds) {
   EXPECT_FALSE(test::FileExists(applied_));
 }
 
+DWORD WINAPI SetEventSoon(void* event) {
+  ::Sleep(300);
+  ::SetEvent(event);
+  return 0;
+}
+
+// A stop ends the wait for the copy; a stop that came first means the copy is never released. A
+// copy that then hangs is terminated, with an exit code that does not read as success.
 TEST_F(ElevatedProcessHolderTest, StopEventEndsTheWaitAndAHangingCopyIsTerminated) {
+  for (const bool stopped_first : {true, false}) {
+    SCOPED_TRACE(stopped_first ? "stopped before the release" : "stopped during the wait");
+    TestInstaller installer;
+    installer.SetElevatedProcess(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
+                                                          Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
+    Holder* holder = installer.elevated_process();
+    base::ScopedHandle copy;
+    StartCopy(holder, L"hang", &copy);
+    base::ScopedHandle setter;
+    if (stopped_first) {
+      ::SetEvent(installer.stop_event());
+    } else {
+      setter.Reset(::CreateThread(nullptr, 0, &SetEventSoon, installer.stop_event(), 0, nullptr));
+    }
+    test::ScopedLogCapture log;
+
+    EXPECT_FALSE(installer.RunModuleInElevatedProcess());
+    EXPECT_EQ(holder->go_signalled(), !stopped_first);
+    EXPECT_EQ(holder->exit_code(), Holder::kNoExitCode);
+    holder->EnsureProcessFinished();
+
+    EXPECT_TRUE(holder->forcibly_terminated());
+    EXPECT_EQ(test::WaitForExitCode(copy.Get()), Holder::kTerminatedExitCode);
+    EXPECT_EQ(test::FileExists(applied_), !stopped_first);
+    std::vector<std::string> messages = log.messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[1].rfind(stopped_first ? "The elevated installer was not released due to stop event."
+                                              : "The elevated installer was terminated due to stop event.",
+                                0),
+              0u);
+    EXPECT_EQ(messages[2], "The elevated installer has finished, success=0");
+    EXPECT_EQ(messages[3].rfind("The elevated installer hangs and must be forcibly terminated.", 0), 0u);
+    EXPECT_EQ(log.lines()[3].function, "virtual Installer::ElevatedProcessHolder::EnsureProcessFinished");
+    if (setter.IsValid()) ::WaitForSingleObject(setter.Get(), INFINITE);
+    ::DeleteFileW(applied_.c_str());
+  }
+}
+
+// A copy that cannot be terminated (here: a handle without the right to) is reported, not taken for gone.
+TEST_F(ElevatedProcessHolderTest, AFailedTerminationIsReported) {
   TestInstaller installer;
   installer.SetElevatedProcess(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
                                                         Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
   Holder* holder = installer.elevated_process();
   base::ScopedHandle copy;
   StartCopy(holder, L"hang", &copy);
-  ::SetEvent(installer.stop_event());
+  HANDLE weak = nullptr;
+  ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), copy.Get(), ::GetCurrentProcess(), &weak, SYNCHRONIZE, FALSE, 0));
+  holder->SetProcess(weak, nullptr);
   test::ScopedLogCapture log;
-
-  EXPECT_FALSE(installer.RunModuleInElevatedProcess());
-  EXPECT_EQ(holder->exit_code(), Holder::kNoExitCode);
   holder->EnsureProcessFinished();
-
   EXPECT_TRUE(holder->forcibly_terminated());
-  EXPECT_EQ(test::WaitForExitCode(copy.Get()), 0u) << "terminated with exit code 0";
-  std::vector<std::string> messages = log.messages();
-  ASSERT_EQ(messages.size(), 4u);
-  EXPECT_EQ(messages[1].rfind("The elevated installer was terminated due to stop event.", 0), 0u);
-  EXPECT_EQ(messages[2], "The elevated installer has finished, success=0");
-  EXPECT_EQ(messages[3].rfind("The elevated installer hangs and must be forcibly terminated.", 0), 0u);
-  EXPECT_EQ(log.lines()[3].function, "virtual Installer::ElevatedProcessHolder::EnsureProcessFinished");
+  EXPECT_TRUE(log.Logged("The elevated installer could not be terminated."));
+  ::TerminateProcess(copy.Get(), 1);
 }
 
 // Creates a window and serves its messages until the window is gone (or 20 s have passed).

@@ -4,6 +4,8 @@
 // The stand-in runs the behaviour file of each test and leaves its run marker beside it. Without
 // the server the tests are skipped.
 #include <windows.h>
+
+#include <objbase.h>
 // The JSON value's accessor, not the GDI function.
 #undef GetObject
 
@@ -109,7 +111,19 @@ class TestInstaller : public Installer {
     return Installer::RunModule(module_path, command_line);
   }
 
+  bool VerifyModule(const std::wstring& module_path) override {
+    // The user cancels while the archive is being verified.
+    if (stop_during_verification) {
+      ::SetEvent(stop_event());
+      ::SetEvent(verifying.Get());
+    }
+    return Installer::VerifyModule(module_path);
+  }
+
   std::wstring GetModulePath() override {
+    // What COM looks like on the thread the installation runs on (S_FALSE: already started).
+    com_on_install_thread = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(com_on_install_thread)) ::CoUninitialize();
     if (blocked) {
       ::SetEvent(blocked);
       // Deaf to the stop event, as a hung system call would be.
@@ -122,6 +136,9 @@ class TestInstaller : public Installer {
 
   int retry_delays = 0;
   int runs = 0;
+  bool stop_during_verification = false;
+  base::ScopedHandle verifying{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  HRESULT com_on_install_thread = E_FAIL;
   std::map<std::wstring, std::optional<std::wstring>> values_at_setup;
   // Owned by the test, so that they outlive the installer and its thread.
   HANDLE blocked = nullptr;
@@ -495,6 +512,64 @@ TEST_F(InstallerFlowTest, InstallThreadWaitsForTheClickAndForTheBrowser) {
   EXPECT_EQ(summaries[0].at("result"), "success");
 }
 
+// A cancel that comes while the archive is verified still keeps setup from starting.
+TEST_F(InstallerFlowTest, StopDuringVerificationStartsNoSetup) {
+  const auto brand = Brand("/standin/standin_setup/");
+  RecordingUi ui;
+  auto installer = MakeInstaller(brand.get(), &ui);
+  installer->stop_during_verification = true;
+  test::ScopedLogCapture log;
+  installer->InstallAsync();
+  installer->ContinueInstallation();
+  ASSERT_EQ(::WaitForSingleObject(installer->verifying.Get(), 60000), WAIT_OBJECT_0);
+  EXPECT_TRUE(installer->WaitForInstallAsync());
+  EXPECT_EQ(installer->runs, 0);
+  EXPECT_FALSE(test::FileExists(Marker()));
+  EXPECT_TRUE(log.Logged("Installation was stopped before setup was started."));
+  EXPECT_TRUE(ui.errors.empty()) << "a stop the window asked for is no error to show";
+}
+
+// Closing the window while setup runs: the install thread stops waiting for setup (which goes on),
+// sends its summary and ends, instead of holding the close until it is terminated.
+TEST_F(InstallerFlowTest, StopWhileSetupRunsEndsTheThreadWithItsSummary) {
+  test::WriteFileBytes(behaviour_, "delay_ms=180000\nexit_code=0\n");
+  const auto brand = Brand("/standin/standin_setup/");
+  RecordingUi ui;
+  auto installer = MakeInstaller(brand.get(), &ui);
+  installer->InstallAsync();
+  installer->ContinueInstallation();
+  for (int i = 0; i < 600 && !test::FileExists(Marker()); ++i) ::Sleep(100);
+  ASSERT_TRUE(test::FileExists(Marker()));
+  test::ScopedLogCapture log;
+  EXPECT_TRUE(installer->WaitForInstallAsync());
+  EXPECT_TRUE(log.Logged("Stopped waiting for setup due to stop event."));
+  EXPECT_EQ(Summaries(installer->installation_id()).size(), 1u);
+  // The stand-in is still waiting out its delay: end it.
+  const std::string marker = test::ReadFileBytes(Marker());
+  const base::ScopedHandle setup(
+      ::OpenProcess(PROCESS_TERMINATE, FALSE, std::stoul(marker.substr(marker.find('=') + 1))));
+  ASSERT_TRUE(setup.IsValid());
+  ::TerminateProcess(setup.Get(), 0);
+}
+
+// The install thread runs with COM started (the window's notices open addresses through the shell);
+// a thread that cannot start is an error the window is told about, not a wait that never ends.
+TEST_F(InstallerFlowTest, InstallThreadHasComAndAFailedStartIsReported) {
+  const auto brand = Brand("/standin/standin_setup/");
+  {
+    auto installer = MakeInstaller(brand.get());
+    installer->InstallAsync();
+    EXPECT_TRUE(installer->WaitForInstallAsync());
+    EXPECT_EQ(installer->com_on_install_thread, S_FALSE);
+  }
+  RecordingUi ui;
+  auto installer = MakeInstaller(brand.get(), &ui);
+  installer->set_thread_start_for_testing(
+      [](void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned, unsigned*) -> uintptr_t { return 0; });
+  installer->InstallAsync();
+  EXPECT_EQ(ui.errors, std::vector<int32_t>{1});
+}
+
 TEST_F(InstallerFlowTest, DestructorTerminatesAnInstallThreadThatDoesNotStop) {
   const auto brand = Brand("/standin/standin_setup/");
   base::ScopedHandle blocked(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -534,7 +609,7 @@ DelayedParams* SharedBlockOf(HMODULE image) {
 // The elevated path with the real installer as the elevated copy: this test plays the window's
 // part through the Installer (start the copy with "runas", then install), and shares the delayed
 // block with the copy through lite_installer.exe's image mapped here. The copy waits for the go,
-// reads the block, runs the stand-in setup; the Installer's own result stays 400.
+// reads the block, runs the stand-in setup; its success is the run's (exit code 0).
 TEST_F(InstallerFlowTest, RealElevatedCopyRunsSetupAfterTheGo) {
   const std::wstring installer_exe = test::SelfDirectory() + L"lite_installer.exe";
   const std::unique_ptr<HINSTANCE__, decltype(&::FreeLibrary)> image(
@@ -552,8 +627,9 @@ TEST_F(InstallerFlowTest, RealElevatedCopyRunsSetupAfterTheGo) {
   const auto brand = Brand("/standin/standin_setup/");
   auto installer = MakeInstaller(brand.get());
   ASSERT_TRUE(installer->StartThisProcessAsAdmin(CommandLine::FromString(L"\"" + installer_exe + L"\" --silent")));
-  EXPECT_EQ(installer->InstallSync(), 400);
-  EXPECT_EQ(installer->runs, 0);  // setup ran in the copy, not here
+  // Setup ran in the copy, not here, and its success is the run's.
+  EXPECT_EQ(installer->InstallSync(), 0);
+  EXPECT_EQ(installer->runs, 0);
 
   EXPECT_EQ(test::SplitLines(test::ReadFileBytes(Marker())).size(), 1u);
   const CommandLine received = CommandLine::FromString(base::Utf8ToWide(test::ReadFileBytes(record)));
