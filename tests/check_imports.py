@@ -9,7 +9,11 @@ program of this kind is tempted to import; extend it when a new one comes close.
 Delay-loaded functions do not appear in the import table (the delay-load helper binds them on first
 call), so the .def files their import libraries are made from are checked the same way.
 
-Usage: check_imports.py --objdump OBJDUMP [--delay-def FILE.def ...] program.exe
+With --only-known-static it also fails when the import table names a DLL that is not loaded before
+any search on every supported Windows: such a DLL, or one it imports, could be taken from beside the
+program before the program restricts the DLL search path. Every other DLL must be delay-loaded.
+
+Usage: check_imports.py --objdump OBJDUMP [--only-known-static] [--delay-def FILE.def ...] program.exe
        check_imports.py --self-test
 """
 import argparse
@@ -62,6 +66,12 @@ LATER_THAN_XP = {
     "ole32.dll": {"CoGetApartmentType"},
     "gdi32.dll": {"D3DKMTOpenAdapterFromHdc"},
 }
+
+# The DLLs the program may import without delay. kernel32.dll and advapi32.dll are known DLLs on every
+# Windows from XP to 11, and their own imports are either (XP maps the imports of its known DLLs as
+# known DLLs too) or come from the system directory (later systems). msvcrt.dll is a known DLL from
+# Vista on and one of those imports on XP; ntdll.dll is in every process before the program.
+STATIC_ALLOWED = {"kernel32.dll", "advapi32.dll", "msvcrt.dll", "ntdll.dll"}
 
 # XP's msvcrt.dll predates the bounds-checked "_s" functions.
 SECURE_CRT = re.compile(r"^_?[a-z0-9_]+_s$")
@@ -127,6 +137,13 @@ def problems(imports):
     return found
 
 
+def static_problems(imports):
+    """DLLs of the import table that must be delay-loaded instead."""
+    return [f"{dll}: imported without delay; list {', '.join(sorted(functions))} in src/delay_imports/"
+            f"{dll[:-4]}.def and link its delay-load library instead"
+            for dll, functions in sorted(imports.items()) if dll not in STATIC_ALLOWED]
+
+
 SAMPLE = """
 The Import Tables (interpreted .idata section contents)
  vma:            Hint    Time      Forward  DLL       First
@@ -165,6 +182,13 @@ def self_test():
     later = parse_def("LIBRARY user32.dll\nEXPORTS\nChangeWindowMessageFilterEx@16\n")
     assert problems(later) == [
         "user32.dll!ChangeWindowMessageFilterEx: added after Windows XP; resolve it at run time"], later
+    assert static_problems(parse_imports(SAMPLE)) == [
+        "api-ms-win-core-synch-l1-2-0.dll: imported without delay; list WaitOnAddress in "
+        "src/delay_imports/api-ms-win-core-synch-l1-2-0.def and link its delay-load library instead"]
+    assert static_problems({"user32.dll": ["ShowWindow", "GetDC"], "kernel32.dll": ["CreateFileW"],
+                            "advapi32.dll": [], "msvcrt.dll": ["memcpy"]}) == [
+        "user32.dll: imported without delay; list GetDC, ShowWindow in src/delay_imports/user32.def "
+        "and link its delay-load library instead"]
     print("import checker self-test passed")
     return 0
 
@@ -174,6 +198,7 @@ def main():
     parser.add_argument("--objdump")
     parser.add_argument("--self-test", action="store_true")
     parser.add_argument("--delay-def", action="append", default=[])
+    parser.add_argument("--only-known-static", action="store_true")
     parser.add_argument("program", nargs="?")
     args = parser.parse_args()
     if args.self_test:
@@ -183,6 +208,8 @@ def main():
     if not imports:
         print(f"{args.program}: no import table found", file=sys.stderr)
         return 1
+    found = static_problems(imports) if args.only_known_static else []
+    print(f"{args.program}: imported without delay: {', '.join(sorted(imports))}")
     for def_file in args.delay_def:
         with open(def_file, encoding="utf-8") as f:
             merge(imports, parse_def(f.read()))
@@ -190,7 +217,7 @@ def main():
     print(f"{args.program}: {count} functions from {len(imports)} DLLs")
     for dll, functions in sorted(imports.items()):
         print(f"  {dll}: {', '.join(sorted(functions))}")
-    found = problems(imports)
+    found += problems(imports)
     for p in found:
         print("FAIL " + p, file=sys.stderr)
     return 1 if found else 0

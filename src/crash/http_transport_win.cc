@@ -10,6 +10,7 @@
 #include "base/utf_string.h"
 #include "crash/http_chunked.h"
 #include "crash/module_version_win.h"
+#include "crash/upload_libraries_win.h"
 
 namespace upload_file_minicrashpad {
 
@@ -45,15 +46,16 @@ void LogWinHttpError(const char* call) {
 // A WinHTTP handle, closed (and a failing close logged) on every way out.
 class ScopedInternet {
  public:
-  explicit ScopedInternet(HINTERNET handle) : handle_(handle) {}
+  ScopedInternet(const WinHttpFunctions& winhttp, HINTERNET handle) : winhttp_(winhttp), handle_(handle) {}
   ~ScopedInternet() {
-    if (handle_ && !::WinHttpCloseHandle(handle_)) LogWinHttpError("WinHttpCloseHandle");
+    if (handle_ && !winhttp_.CloseHandle(handle_)) LogWinHttpError("WinHttpCloseHandle");
   }
   ScopedInternet(const ScopedInternet&) = delete;
   ScopedInternet& operator=(const ScopedInternet&) = delete;
   HINTERNET get() const { return handle_; }
 
  private:
+  const WinHttpFunctions& winhttp_;
   HINTERNET handle_;
 };
 
@@ -86,9 +88,9 @@ class ObservedBody final : public HttpBodyStream {
 // Hands body bytes to WinHttpWriteData.
 class RequestWriter final : public BodyWriter {
  public:
-  explicit RequestWriter(HINTERNET request) : request_(request) {}
+  RequestWriter(const WinHttpFunctions& winhttp, HINTERNET request) : winhttp_(winhttp), request_(request) {}
   bool Write(const void* data, size_t length) override {
-    const auto write_data = g_write_data_for_testing ? g_write_data_for_testing : &::WinHttpWriteData;
+    const auto write_data = g_write_data_for_testing ? g_write_data_for_testing : winhttp_.WriteData;
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (length > 0) {
       DWORD written = 0;
@@ -108,6 +110,7 @@ class RequestWriter final : public BodyWriter {
   }
 
  private:
+  const WinHttpFunctions& winhttp_;
   const HINTERNET request_;
 };
 
@@ -144,14 +147,22 @@ std::string HttpTransportWin::UserAgent() {
 }
 
 bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
-  const ScopedInternet session(::WinHttpOpen(base::Utf8ToWide(UserAgent()).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  const WinHttpFunctions* const functions = GetWinHttpFunctions();
+  if (!functions) {
+    LOG(ERROR) << "WinHTTP is not available";
+    return false;
+  }
+  const WinHttpFunctions& winhttp = *functions;
+  const std::string& user_agent = user_agent_.empty() ? UserAgent() : user_agent_;
+  const ScopedInternet session(winhttp,
+                               winhttp.Open(base::Utf8ToWide(user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                            WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session.get()) {
     LogWinHttpError("WinHttpOpen");
     return false;
   }
   const int timeout_ms = static_cast<int>(timeout_seconds_ * 1000);
-  if (!::WinHttpSetTimeouts(session.get(), timeout_ms, timeout_ms, timeout_ms, timeout_ms)) {
+  if (!winhttp.SetTimeouts(session.get(), timeout_ms, timeout_ms, timeout_ms, timeout_ms)) {
     LogWinHttpError("WinHttpSetTimeouts");
     return false;
   }
@@ -163,7 +174,7 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
   parts.dwHostNameLength = static_cast<DWORD>(-1);
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!::WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
+  if (!winhttp.CrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
     LogWinHttpError("WinHttpCrackUrl");
     return false;
   }
@@ -171,14 +182,15 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
   std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
 
-  const ScopedInternet connection(::WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
+  const ScopedInternet connection(winhttp, winhttp.Connect(session.get(), host.c_str(), parts.nPort, 0));
   if (!connection.get()) {
     LogWinHttpError("WinHttpConnect");
     return false;
   }
-  const ScopedInternet request(::WinHttpOpenRequest(connection.get(), base::Utf8ToWide(method_).c_str(), path.c_str(),
-                                                    nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                    parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+  const ScopedInternet request(
+      winhttp, winhttp.OpenRequest(connection.get(), base::Utf8ToWide(method_).c_str(), path.c_str(), nullptr,
+                                   WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                   parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
   if (!request.get()) {
     LogWinHttpError("WinHttpOpenRequest");
     return false;
@@ -187,8 +199,8 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
   // A redirected report would arrive somewhere else, or as a GET without its body: the answer to
   // this request is the answer.
   DWORD disabled_features = WINHTTP_DISABLE_REDIRECTS;
-  if (!::WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled_features,
-                          sizeof(disabled_features))) {
+  if (!winhttp.SetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled_features,
+                         sizeof(disabled_features))) {
     LogWinHttpError("WinHttpSetOption");
     return false;
   }
@@ -201,23 +213,23 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
       announced_length = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
     }
     const std::wstring line = base::Utf8ToWide(name + ": " + value);
-    if (!::WinHttpAddRequestHeaders(request.get(), line.c_str(), static_cast<DWORD>(line.size()),
-                                    WINHTTP_ADDREQ_FLAG_ADD)) {
+    if (!winhttp.AddRequestHeaders(request.get(), line.c_str(), static_cast<DWORD>(line.size()),
+                                   WINHTTP_ADDREQ_FLAG_ADD)) {
       LogWinHttpError("WinHttpAddRequestHeaders");
       return false;
     }
   }
   if (chunked) {
     static constexpr wchar_t kChunkedLine[] = L"Transfer-Encoding: chunked";
-    if (!::WinHttpAddRequestHeaders(request.get(), kChunkedLine, static_cast<DWORD>(wcslen(kChunkedLine)),
-                                    WINHTTP_ADDREQ_FLAG_ADD)) {
+    if (!winhttp.AddRequestHeaders(request.get(), kChunkedLine, static_cast<DWORD>(wcslen(kChunkedLine)),
+                                   WINHTTP_ADDREQ_FLAG_ADD)) {
       LogWinHttpError("WinHttpAddRequestHeaders");
       return false;
     }
   }
 
-  if (!::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
-                            chunked ? WINHTTP_IGNORE_REQUEST_TOTAL_LENGTH : announced_length, 0)) {
+  if (!winhttp.SendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                           chunked ? WINHTTP_IGNORE_REQUEST_TOTAL_LENGTH : announced_length, 0)) {
     LogWinHttpError("WinHttpSendRequest");
     return false;
   }
@@ -226,7 +238,7 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
     // No body at all is still a complete (empty) body.
     StringHttpBodyStream empty{std::string()};
     ObservedBody body(body_ ? body_.get() : &empty);
-    RequestWriter writer(request.get());
+    RequestWriter writer(winhttp, request.get());
     if (!(chunked ? WriteChunkedBody(&body, &writer) : WritePlainBody(&body, &writer))) {
       // A failing write has been logged already.
       if (body.failed()) LOG(ERROR) << "Reading the request body failed";
@@ -234,14 +246,14 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
     }
   }
 
-  if (!::WinHttpReceiveResponse(request.get(), nullptr)) {
+  if (!winhttp.ReceiveResponse(request.get(), nullptr)) {
     LogWinHttpError("WinHttpReceiveResponse");
     return false;
   }
   DWORD status = 0;
   DWORD status_size = sizeof(status);
-  if (!::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX)) {
+  if (!winhttp.QueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX)) {
     LogWinHttpError("WinHttpQueryHeaders");
     return false;
   }
@@ -256,7 +268,7 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
   std::vector<char> buffer(4096);
   for (;;) {
     DWORD read = 0;
-    if (!::WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
+    if (!winhttp.ReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
       LogWinHttpError("WinHttpReadData");
       return false;
     }

@@ -29,9 +29,14 @@ class HttpTransportWin {
   void SetHeader(const std::string& name, const std::string& value) { headers_[name] = value; }
   void SetBodyStream(std::unique_ptr<HttpBodyStream> body) { body_ = std::move(body); }
   void SetTimeout(double seconds) { timeout_seconds_ = seconds; }
+  // UserAgent() unless set. The crash reporter sets the one it made in advance: reading the file
+  // versions inside the exception filter would load them as data there.
+  void SetUserAgent(const std::string& user_agent) { user_agent_ = user_agent; }
 
   // Runs the exchange. True only when it completed with status 200; then |response_body|, when
-  // given, holds the answer. Every failure is logged once, naming the failing call.
+  // given, holds the answer. Every failure is logged once, naming the failing call. WinHTTP is
+  // called through the functions of GetWinHttpFunctions(), loaded by the first exchange unless the
+  // crash reporter loaded them already.
   bool ExecuteSynchronously(std::string* response_body);
 
   // "Crashpad/0.8.0", the WinHTTP version and the Windows version with the processor marks.
@@ -46,6 +51,7 @@ class HttpTransportWin {
   std::map<std::string, std::string> headers_;
   std::unique_ptr<HttpBodyStream> body_;
   double timeout_seconds_ = 0;
+  std::string user_agent_;
 };
 
 }  // namespace upload_file_minicrashpad

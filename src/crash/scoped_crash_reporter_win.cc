@@ -7,11 +7,11 @@
 
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
-#include "base/system_path_win.h"
 #include "base/utf_string.h"
 #include "crash/http_body_file_win.h"
 #include "crash/http_multipart.h"
 #include "crash/http_transport_win.h"
+#include "crash/upload_libraries_win.h"
 #include "zovuzerivo/user_id.h"
 
 namespace upload_file_minicrashpad {
@@ -40,12 +40,6 @@ CrashGuid FromGuid(const GUID& guid) {
   result.data3 = guid.Data3;
   std::memcpy(result.data4, guid.Data4, sizeof(result.data4));
   return result;
-}
-
-// The system's own dbghelp.dll, never one found elsewhere on the search path.
-HMODULE LoadSystemDbgHelp() {
-  const std::wstring path = base::SystemFilePath(L"dbghelp.dll");
-  return path.empty() ? nullptr : ::LoadLibraryW(path.c_str());
 }
 
 // The dump file, read and written at absolute positions.
@@ -107,7 +101,12 @@ ScopedCrashReporter::Impl::Impl(const std::string& upload_base_url, const std::s
   const std::wstring temp_dir = temp_length > 0 && temp_length < MAX_PATH ? std::wstring(temp, temp_length) : L"";
   dump_path_ = temp_dir + L"\\" + base::Utf8ToWide(FormatCrashGuid(report_id_)) + L".dmp";
 
-  dbghelp_ = LoadSystemDbgHelp();
+  // Every DLL the filter uses is loaded here, from the system directory: loading one inside the
+  // filter could wait forever for a loader lock that the crashed thread holds, and a missing one would
+  // end in a message box there. (dbghelp.dll is released with the reporter; the others stay.)
+  dbghelp_ = LoadSystemLibrary(L"dbghelp.dll");
+  GetWinHttpFunctions();
+  user_agent_ = HttpTransportWin::UserAgent();
   if (dbghelp_) {
     dump_writer_ = reinterpret_cast<MiniDumpWriteDumpFunction>(
         reinterpret_cast<void*>(::GetProcAddress(dbghelp_, "MiniDumpWriteDump")));
@@ -225,6 +224,7 @@ bool ScopedCrashReporter::Impl::SendReport() {
 #endif
   transport.SetBodyStream(body.GetBodyStream());
   transport.SetTimeout(kUploadTimeoutSeconds);
+  transport.SetUserAgent(user_agent_);
   transport.SetUrl(BuildCrashSubmitUrl(upload_base_url_, annotations_));
   const bool sent = transport.ExecuteSynchronously(nullptr);
   file.Reset(nullptr);

@@ -84,6 +84,8 @@ class ScopedCrashReporter::Impl {
   LONG volatile reporting_thread_ = 0;
   LONG volatile report_done_ = 0;
   const std::string upload_base_url_;
+  // Made while the reporter is set up, like everything else the filter needs from a DLL.
+  std::string user_agent_;
 };
 
 }  // namespace upload_file_minicrashpad

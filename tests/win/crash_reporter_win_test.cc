@@ -1,6 +1,8 @@
 // The crash reporter and its WinHTTP transport, against local distribution servers that receive
 // crash reports (one answering 200, one 500, one 302).
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <tlhelp32.h>
 // The JSON reader's GetObject, not the GDI macro.
 #undef GetObject
 
@@ -11,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -447,6 +450,56 @@ TEST_F(CrashReporterTest, SecondCrashingThreadWaitsForTheReport) {
   EXPECT_EQ(threads[0].uploads_seen, uploads_before + 1);
   EXPECT_EQ(threads[1].uploads_seen, uploads_before + 1);
   EXPECT_EQ(server.Uploads().size(), uploads_before + 1);
+}
+
+// The names of the modules loaded in this process, in lower case.
+std::set<std::wstring> LoadedModules() {
+  std::set<std::wstring> names;
+  const base::ScopedHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0));
+  MODULEENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Module32FirstW(snapshot.Get(), &entry); more; more = ::Module32NextW(snapshot.Get(), &entry)) {
+    std::wstring name = entry.szModule;
+    for (wchar_t& c : name) c = static_cast<wchar_t>(::towlower(c));
+    names.insert(name);
+  }
+  return names;
+}
+
+// Run in a process of its own by the test below: in this one, earlier tests have loaded WinHTTP.
+// Setting the reporter up loads every DLL its filter uses, and the filter then uploads without loading
+// any: a crashed thread may hold the loader's lock, and a missing DLL must not end in a message box there.
+TEST_F(CrashReporterTest, DISABLED_FilterLoadsNoDllInAFreshProcess) {
+  const CrashServer server(L"accepting");
+  ASSERT_FALSE(server.origin.empty());
+  ASSERT_EQ(::GetModuleHandleW(L"winhttp.dll"), nullptr) << "loaded before the reporter";
+  const size_t uploads_before = server.Uploads().size();
+  ScopedCrashReporter reporter(server.origin, kVersion);
+  for (const wchar_t* dll : {L"winhttp.dll", L"version.dll", L"dbghelp.dll"}) {
+    EXPECT_NE(::GetModuleHandleW(dll), nullptr) << base::WideToUtf8(dll) << " is not loaded after the set-up";
+  }
+  const std::set<std::wstring> before = LoadedModules();
+  ASSERT_FALSE(before.empty());
+  FakeCrash crash;
+  reporter.impl()->HandleException(&crash.pointers);
+  std::string loaded_by_filter;
+  for (const std::wstring& name : LoadedModules()) {
+    if (!before.count(name)) loaded_by_filter += " " + base::WideToUtf8(name);
+  }
+  EXPECT_EQ(loaded_by_filter, "");
+  EXPECT_EQ(server.Uploads().size(), uploads_before + 1);
+  EXPECT_FALSE(test::FileExists(reporter.impl()->dump_path()));
+}
+
+TEST_F(CrashReporterTest, FilterLoadsNoDll) {
+  const CrashServer server(L"accepting");
+  if (server.origin.empty()) GTEST_SKIP() << "needs the servers CTest starts";
+  const base::ScopedHandle child(test::StartProcess(
+      test::SelfPath(),
+      L"--gtest_also_run_disabled_tests --gtest_filter=CrashReporterTest.DISABLED_FilterLoadsNoDllInAFreshProcess"));
+  ASSERT_TRUE(child.IsValid());
+  const test::ScopedProcessEnd end(child.Get());
+  EXPECT_EQ(test::WaitForExitCode(child.Get(), 120000), 0u) << "the child's own output names the failure";
 }
 
 // An upload the server refuses leaves the dump, complete with absolute positions, in the temporary
