@@ -606,21 +606,33 @@ DelayedParams* SharedBlockOf(HMODULE image) {
   return nullptr;
 }
 
+// While it lives, this program's shared block is that of |installer_exe|, whose image is mapped
+// here: the installer processes started from that file see the same bytes.
+class ScopedInstallerBlock {
+ public:
+  explicit ScopedInstallerBlock(const std::wstring& installer_exe)
+      : image_(::LoadLibraryExW(installer_exe.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES), &::FreeLibrary) {
+    if (image_) block_ = SharedBlockOf(image_.get());
+    if (block_) SetSharedDelayedParamsForTesting(block_);
+  }
+  ~ScopedInstallerBlock() { SetSharedDelayedParamsForTesting(nullptr); }
+  ScopedInstallerBlock(const ScopedInstallerBlock&) = delete;
+  ScopedInstallerBlock& operator=(const ScopedInstallerBlock&) = delete;
+  bool IsValid() const { return block_ != nullptr; }
+
+ private:
+  const std::unique_ptr<HINSTANCE__, decltype(&::FreeLibrary)> image_;
+  DelayedParams* block_ = nullptr;
+};
+
 // The elevated path with the real installer as the elevated copy: this test plays the window's
 // part through the Installer (start the copy with "runas", then install), and shares the delayed
 // block with the copy through lite_installer.exe's image mapped here. The copy waits for the go,
 // reads the block, runs the stand-in setup; its success is the run's (exit code 0).
 TEST_F(InstallerFlowTest, RealElevatedCopyRunsSetupAfterTheGo) {
   const std::wstring installer_exe = test::SelfDirectory() + L"lite_installer.exe";
-  const std::unique_ptr<HINSTANCE__, decltype(&::FreeLibrary)> image(
-      ::LoadLibraryExW(installer_exe.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES), &::FreeLibrary);
-  ASSERT_NE(image, nullptr);
-  DelayedParams* const block = SharedBlockOf(image.get());
-  ASSERT_NE(block, nullptr);
-  SetSharedDelayedParamsForTesting(block);
-  struct RestoreBlock {
-    ~RestoreBlock() { SetSharedDelayedParamsForTesting(nullptr); }
-  } restore_block;
+  const ScopedInstallerBlock block(installer_exe);
+  ASSERT_TRUE(block.IsValid());
 
   const std::wstring record = temp_.path() + L"received.txt";
   test::WriteFileBytes(behaviour_, "exit_code=0\nrecord=" + base::WideToUtf8(record) + "\n");
@@ -699,15 +711,8 @@ TEST_F(InstallerFlowTest, RealElevatedCopyCancelsWhenTheInstallerGoesAwayBeforeG
 // runs only a local file that it has pinned and verified itself.
 TEST_F(InstallerFlowTest, RealElevatedCopyRunsNothingAnotherProcessSlipsIntoTheBlock) {
   const std::wstring installer_exe = test::SelfDirectory() + L"lite_installer.exe";
-  const std::unique_ptr<HINSTANCE__, decltype(&::FreeLibrary)> image(
-      ::LoadLibraryExW(installer_exe.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES), &::FreeLibrary);
-  ASSERT_NE(image, nullptr);
-  DelayedParams* const block = SharedBlockOf(image.get());
-  ASSERT_NE(block, nullptr);
-  SetSharedDelayedParamsForTesting(block);
-  struct RestoreBlock {
-    ~RestoreBlock() { SetSharedDelayedParamsForTesting(nullptr); }
-  } restore_block;
+  const ScopedInstallerBlock block(installer_exe);
+  ASSERT_TRUE(block.IsValid());
 
   const struct {
     std::wstring archive;
