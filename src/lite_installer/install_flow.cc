@@ -74,7 +74,8 @@ installer::InstallationResult SummaryResult(bool success, bool cancelled) {
 
 double ParseForcedScaleFactor(const std::string& text) {
   const double value = std::strtod(text.c_str(), nullptr);
-  if (value == 0 || std::isnan(value) || value == std::numeric_limits<double>::infinity()) return 0;
+  // A scale is positive: a negative one would reach setup as a negative "dpi".
+  if (!(value > 0) || value == std::numeric_limits<double>::infinity()) return 0;
   return value;
 }
 
