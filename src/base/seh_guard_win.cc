@@ -181,8 +181,7 @@ extern "C" EXCEPTION_DISPOSITION korvel_seh_guard_handler(EXCEPTION_RECORD* reco
   if (!TakeException(record, state)) return ExceptionContinueSearch;
   // Runs the inner frames' termination handlers, then continues at the landing in the guard's
   // frame with its registers as they were at the call.
-  ::RtlUnwindEx(frame, korvel_seh_guard_landing, record, nullptr, dispatcher->ContextRecord,
-                dispatcher->HistoryTable);
+  ::RtlUnwindEx(frame, korvel_seh_guard_landing, record, nullptr, dispatcher->ContextRecord, dispatcher->HistoryTable);
   return ExceptionContinueSearch;  // Not reached.
 }
 #else

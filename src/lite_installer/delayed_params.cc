@@ -120,15 +120,15 @@ void ApplyDelayedParams(const DelayedParams& block, const FileHasContent& icon_h
   // Whoever can map this file's image can write the block, so every other path is handed to setup
   // (which runs elevated) only when it is a plain local file path, and the times only when they are
   // (signed) decimal numbers.
-  const auto local_path = [](const char16_t (&slot)[kDelayedPathCapacity]) {
+  const auto local_path = [](const char16_t(&slot)[kDelayedPathCapacity]) {
     std::wstring path = ReadSlot(slot);
     return IsPlainLocalFilePath(path) ? path : std::wstring();
   };
-  const auto number = [](const char16_t (&slot)[kDelayedTimeCapacity]) {
+  const auto number = [](const char16_t(&slot)[kDelayedTimeCapacity]) {
     std::wstring text = ReadSlot(slot);
     const size_t digits_from = (!text.empty() && text[0] == L'-') ? 1 : 0;
-    const bool decimal = text.size() > digits_from &&
-                         std::all_of(text.begin() + digits_from, text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    const bool decimal = text.size() > digits_from && std::all_of(text.begin() + digits_from, text.end(),
+                                                                  [](wchar_t c) { return c >= L'0' && c <= L'9'; });
     return decimal ? text : std::wstring();
   };
 

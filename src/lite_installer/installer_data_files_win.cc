@@ -33,8 +33,8 @@ struct DataFile {
 const DataFile kDataFiles[] = {
     {&InstallerDataFilePaths::installer_data, switches::kInstallerData, contract::kMasterPreferencesFileName,
      MAKEINTRESOURCEW(kInstallerDataResourceId), false},
-    {&InstallerDataFilePaths::clids, switches::kClidsFile, contract::kClidsFileName,
-     MAKEINTRESOURCEW(kClidsResourceId), false},
+    {&InstallerDataFilePaths::clids, switches::kClidsFile, contract::kClidsFileName, MAKEINTRESOURCEW(kClidsResourceId),
+     false},
     {&InstallerDataFilePaths::website_icon, switches::kKorvelWebsiteIconFile, contract::kWebsiteIconFileName,
      MAKEINTRESOURCEW(kWebsiteIconResourceId), false},
     {&InstallerDataFilePaths::abt_config, switches::kAbtConfigResourceFile, contract::kAbtConfigFileName,

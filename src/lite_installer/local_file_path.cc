@@ -27,8 +27,8 @@ bool IsReservedDeviceName(std::wstring_view component) {
   for (const wchar_t* name : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
     if (EqualsIgnoringAsciiCase(base, name)) return true;
   }
-  if (base.size() == 4 && (EqualsIgnoringAsciiCase(base.substr(0, 3), L"COM") ||
-                           EqualsIgnoringAsciiCase(base.substr(0, 3), L"LPT"))) {
+  if (base.size() == 4 &&
+      (EqualsIgnoringAsciiCase(base.substr(0, 3), L"COM") || EqualsIgnoringAsciiCase(base.substr(0, 3), L"LPT"))) {
     const wchar_t digit = base[3];
     return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
   }

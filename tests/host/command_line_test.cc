@@ -38,9 +38,7 @@ TEST(CommandLineParse, NamesPrefixesValuesAndOrder) {
       {L"k -- - /", L"k", {{"", L""}}},
       // A name with a blank, a quote, a backslash or a control character, even one that narrowing
       // makes, could not be rendered back: it is dropped, whatever it carries.
-      {L"k \"--a --run-as-admin=1\" --a\\\"b=2 --c\\=3 --d\u0120e --f\u0101g --h",
-       L"k",
-       {{"h", L""}}},
+      {L"k \"--a --run-as-admin=1\" --a\\\"b=2 --c\\=3 --d\u0120e --f\u0101g --h", L"k", {{"h", L""}}},
       {L"", L"", {}},
       {L"k --semi-silent", L"k", {{"semi-silent", L""}, {"silent", L""}, {"uac-enabled", L""}}},
       {L"k --semi-silent --silent=x", L"k", {{"semi-silent", L""}, {"silent", L""}, {"uac-enabled", L""}}},

@@ -281,7 +281,8 @@ TEST_F(ElevatedProcessHolderTest, AFailedTerminationIsReported) {
   base::ScopedHandle copy;
   StartCopy(holder, L"hang", &copy);
   HANDLE weak = nullptr;
-  ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), copy.Get(), ::GetCurrentProcess(), &weak, SYNCHRONIZE, FALSE, 0));
+  ASSERT_TRUE(
+      ::DuplicateHandle(::GetCurrentProcess(), copy.Get(), ::GetCurrentProcess(), &weak, SYNCHRONIZE, FALSE, 0));
   holder->SetProcess(weak, nullptr);
   test::ScopedLogCapture log;
   holder->EnsureProcessFinished();

@@ -700,8 +700,8 @@ TEST_F(StartThisProcessAsAdminTest, EventsAreTheUsersOwnAndAForeignOneStopsTheSt
     ASSERT_TRUE(go.IsValid());
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(::GetSecurityInfo(go.Get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                nullptr, &descriptor),
+    ASSERT_EQ(::GetSecurityInfo(go.Get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
     const std::unique_ptr<void, decltype(&::LocalFree)> free_descriptor(descriptor, &::LocalFree);
     ASSERT_NE(dacl, nullptr) << "a null DACL lets everyone in";
@@ -716,8 +716,8 @@ TEST_F(StartThisProcessAsAdminTest, EventsAreTheUsersOwnAndAForeignOneStopsTheSt
     std::vector<void*> user(64);
     DWORD size = 0;
     ASSERT_TRUE(::GetTokenInformation(token.Get(), TokenUser, user.data(), user.size() * sizeof(void*), &size));
-    EXPECT_TRUE(::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid,
-                           const_cast<DWORD*>(&allowed->SidStart)));
+    EXPECT_TRUE(
+        ::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, const_cast<DWORD*>(&allowed->SidStart)));
   }
 
   const base::ScopedHandle foreign(::CreateEventA(nullptr, FALSE, FALSE, Holder::kGoEventName));

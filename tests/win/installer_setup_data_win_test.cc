@@ -112,9 +112,7 @@ class RecordingWriter : public InstallerDataFiles::ResourceWriter {
   std::vector<std::wstring> written;
 };
 
-bool NoVariationsSeed(const wchar_t* name) {
-  return IS_INTRESOURCE(name) || std::wstring(name) != L"VARIATIONS";
-}
+bool NoVariationsSeed(const wchar_t* name) { return IS_INTRESOURCE(name) || std::wstring(name) != L"VARIATIONS"; }
 
 class InstallerDataFilesTest : public ::testing::Test {
  protected:
@@ -172,8 +170,7 @@ TEST_F(InstallerDataFilesTest, SwitchPathsAreUsedUntouched) {
   const std::wstring clids = temp_.path() + L"my clids.xml";
   const std::wstring abt = temp_.path() + L"no such abt file";
   test::WriteFileBytes(clids, "distributor's own");
-  const std::wstring line =
-      L"lite.exe \"--clids-file=" + clids + L"\" \"--abt-config-resource-file=" + abt + L"\"";
+  const std::wstring line = L"lite.exe \"--clids-file=" + clids + L"\" \"--abt-config-resource-file=" + abt + L"\"";
   const InstallerDataFiles files(CommandLine::FromString(line), temp_.path());
   RecordingWriter writer;
   files.WriteFiles(&writer);

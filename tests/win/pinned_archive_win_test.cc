@@ -64,7 +64,7 @@ TEST(PinnedArchive, RefusesWhatIsNotAnOpenableLocalFile) {
       {temp.path() + L"missing.tmp", PinnedArchive::Result::kCannotOpen},
       {temp.path() + L"missing\\kb.tmp", PinnedArchive::Result::kCannotOpen},
       {temp.path().substr(0, temp.path().size() - 1), PinnedArchive::Result::kCannotOpen},  // a directory
-      {file, PinnedArchive::Result::kCannotOpen},  // someone is writing it
+      {file, PinnedArchive::Result::kCannotOpen},                                           // someone is writing it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
