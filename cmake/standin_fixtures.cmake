@@ -4,8 +4,9 @@
 # tree's sign_trusted_list makes; the code-signing certificates come from the test PKI.
 set(KORVEL_HOST_SIGN_TRUSTED_LIST ${CMAKE_SOURCE_DIR}/build/host/bin/sign_trusted_list CACHE FILEPATH
     "The host build's sign_trusted_list program, used to make the stand-in setup fixtures")
-# File and product version of every fixture (tests/win/standin_setup_win_test.cc expects it).
-set(KORVEL_STANDIN_VERSION "25.2.5.956")
+# File and product version of every fixture: the installer's own (tests/win/standin_setup_win_test.cc
+# expects it).
+set(KORVEL_STANDIN_VERSION "${PROJECT_VERSION}")
 if(NOT EXISTS ${KORVEL_HOST_SIGN_TRUSTED_LIST})
   message(WARNING "${KORVEL_HOST_SIGN_TRUSTED_LIST} does not exist yet: build the host tree before this one "
                   "(cmake --build --preset host), or set KORVEL_HOST_SIGN_TRUSTED_LIST")

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lite_installer/elevated_process_holder_win.h"
+#include "lite_installer/product_version.h"
 #include "resource_ids.h"
 #include "test_support_win.h"
 
@@ -397,6 +398,18 @@ TEST(LiteInstallerExecutable, CarriesVersionManifestAndIcon) {
   EXPECT_EQ(fixed->dwFileVersionLS, (5u << 16) | 956u);
   EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
   EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+  // The texts, the numbers and the manifest all carry the one version the build was given.
+  const WORD parts[] = {KORVEL_VERSION_NUMBERS};
+  EXPECT_EQ(fixed->dwFileVersionMS, static_cast<DWORD>(parts[0] << 16 | parts[1]));
+  EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(parts[2] << 16 | parts[3]));
+  for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
+    wchar_t* value = nullptr;
+    UINT chars = 0;
+    ASSERT_TRUE(::VerQueryValueW(info.data(), (std::wstring(L"\\StringFileInfo\\040904b0\\") + name).c_str(),
+                                 reinterpret_cast<void**>(&value), &chars))
+        << name;
+    EXPECT_EQ(std::wstring(value), L"" KORVEL_VERSION_TEXT) << name;
+  }
 
   HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(module, nullptr);
@@ -409,6 +422,9 @@ TEST(LiteInstallerExecutable, CarriesVersionManifestAndIcon) {
   EXPECT_NE(manifest_text.find("level=\"asInvoker\""), std::string::npos);
   EXPECT_NE(manifest_text.find("Microsoft.Windows.Common-Controls"), std::string::npos);
   EXPECT_NE(manifest_text.find("<dpiAware"), std::string::npos);
+  EXPECT_NE(manifest_text.find("name=\"Korvel.Browser.LiteInstaller\" version=\"" KORVEL_VERSION_TEXT "\""),
+            std::string::npos)
+      << manifest_text;
   ::FreeLibrary(module);
 }
 

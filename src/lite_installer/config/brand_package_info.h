@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lite_installer/config/test_id.h"
+#include "lite_installer/product_version.h"
 
 namespace base {
 class JsonValue;
@@ -17,7 +18,7 @@ class JsonValue;
 namespace lite_installer {
 
 // The installer's own version, as services receive it.
-inline constexpr char kInstallerVersion[] = "25.2.5.956";
+inline constexpr char kInstallerVersion[] = KORVEL_VERSION_TEXT;
 inline constexpr char kDefaultBrandId[] = "korvel";
 
 // A configuration value that may be absent, true or false; the numbers are how it is stored.
