@@ -40,25 +40,7 @@ SetupErrorKind GetSetupErrorKind() { return static_cast<SetupErrorKind>(g_block-
 void SetSetupErrorKind(SetupErrorKind kind) { g_block->setup_error_kind = static_cast<int32_t>(kind); }
 
 // static
-bool Installer::ElevatedProcessHolder::WriteDelayedParams(
-    const std::wstring& archive_path, const std::wstring& clids_path, const std::wstring& icon_path,
-    const std::wstring& installer_data_path, const std::wstring& brand_package_path,
-    const std::wstring& partner_package_path, const std::wstring& partner_package_override_path,
-    const std::wstring& download_time, const std::wstring& start_time, uint8_t send_statistics, uint8_t make_default,
-    uint8_t install_kvpin) {
-  DelayedParamsValues values;
-  values.archive_path = archive_path;
-  values.clids_path = clids_path;
-  values.icon_path = icon_path;
-  values.installer_data_path = installer_data_path;
-  values.brand_package_path = brand_package_path;
-  values.partner_package_path = partner_package_path;
-  values.partner_package_override_path = partner_package_override_path;
-  values.download_time = download_time;
-  values.start_time = start_time;
-  values.send_statistics = send_statistics;
-  values.make_default = make_default;
-  values.install_kvpin = install_kvpin;
+bool Installer::ElevatedProcessHolder::WriteDelayedParams(const DelayedParamsValues& values) {
   if (!StoreDelayedParams(values, SharedDelayedParams())) {
     LOG_ERROR_WITH_CODE(::GetLastError()) << "Too large string length," << DescribeDelayedParams(values);
     return false;

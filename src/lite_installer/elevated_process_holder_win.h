@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/scoped_handle_win.h"
+#include "lite_installer/delayed_params.h"
 #include "lite_installer/installer.h"
 
 namespace lite_installer {
@@ -55,12 +56,7 @@ class Installer::ElevatedProcessHolder {
 
   // Stores the values the copy needs into the shared block. False, with the values logged and
   // nothing written, when a path is longer than 260 characters or a time text longer than 32.
-  static bool WriteDelayedParams(const std::wstring& archive_path, const std::wstring& clids_path,
-                                 const std::wstring& icon_path, const std::wstring& installer_data_path,
-                                 const std::wstring& brand_package_path, const std::wstring& partner_package_path,
-                                 const std::wstring& partner_package_override_path, const std::wstring& download_time,
-                                 const std::wstring& start_time, uint8_t send_statistics, uint8_t make_default,
-                                 uint8_t install_kvpin);
+  static bool WriteDelayedParams(const DelayedParamsValues& values);
 
   // Both events were created: a copy may be started to wait on them.
   bool HasEvents() const { return go_event_.IsValid() && cancel_event_.IsValid(); }

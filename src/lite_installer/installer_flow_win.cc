@@ -284,14 +284,22 @@ bool Installer::LaunchSetup(const VerifiedArchive& archive, bool* params_written
     return launch_allowed_;
   }
   const bool with_brand = brand_info_ != nullptr;
-  const std::wstring brand_package =
-      with_brand && brand_info_->brand_package_extracted() ? brand_info_->brand_package_path() : std::wstring();
-  const std::wstring partner_package =
-      with_brand && brand_info_->partner_package_extracted() ? brand_info_->partner_package_path() : std::wstring();
-  if (!ElevatedProcessHolder::WriteDelayedParams(
-          archive.path(), clids_file_path(), website_icon_path(), installer_data_path(), brand_package, partner_package,
-          partner_package_override_path_, DurationSecondsText(download_duration_us_),
-          std::to_wstring(installation_start_time_), send_statistics_, make_default_ ? 1 : 0, install_kvpin_ ? 1 : 0)) {
+  DelayedParamsValues values;
+  values.archive_path = archive.path();
+  values.clids_path = clids_file_path();
+  values.icon_path = website_icon_path();
+  values.installer_data_path = installer_data_path();
+  if (with_brand && brand_info_->brand_package_extracted())
+    values.brand_package_path = brand_info_->brand_package_path();
+  if (with_brand && brand_info_->partner_package_extracted())
+    values.partner_package_path = brand_info_->partner_package_path();
+  values.partner_package_override_path = partner_package_override_path_;
+  values.download_time = DurationSecondsText(download_duration_us_);
+  values.start_time = std::to_wstring(installation_start_time_);
+  values.send_statistics = send_statistics_;
+  values.make_default = make_default_ ? 1 : 0;
+  values.install_kvpin = install_kvpin_ ? 1 : 0;
+  if (!ElevatedProcessHolder::WriteDelayedParams(values)) {
     *params_written = false;
     return false;
   }

@@ -111,8 +111,16 @@ TEST_F(ElevatedProcessHolderTest, ReleasedCopyReadsTheBlockWholeAndRunsSetup) {
   const std::wstring clids = temp_.path() + std::wstring(260 - temp_.path().size() - 4, L'c') + L".xml";
   ASSERT_EQ(clids.size(), 260u);
   const std::wstring start_time = L"-" + std::wstring(31, L'7');
-  ASSERT_TRUE(Holder::WriteDelayedParams(standin_, clids, icon, L"C:\\d\\master_preferences", L"", L"C:\\d\\p.cab", L"",
-                                         L"42", start_time, 1, 0, 0));
+  DelayedParamsValues values;
+  values.archive_path = standin_;
+  values.clids_path = clids;
+  values.icon_path = icon;
+  values.installer_data_path = L"C:\\d\\master_preferences";
+  values.partner_package_path = L"C:\\d\\p.cab";
+  values.download_time = L"42";
+  values.start_time = start_time;
+  values.send_statistics = 1;
+  ASSERT_TRUE(Holder::WriteDelayedParams(values));
 
   TestInstaller installer;
   installer.SetElevatedProcess(Holder::Create());
@@ -155,7 +163,12 @@ TEST_F(ElevatedProcessHolderTest, SetupFailureInTheCopyReachesTheParentThroughTh
   test::WriteFileBytes(behaviour_, "exit_code=7\n");
   const std::wstring empty_icon = temp_.path() + L"empty.ico";
   test::WriteFileBytes(empty_icon, "");
-  ASSERT_TRUE(Holder::WriteDelayedParams(standin_, L"", empty_icon, L"", L"", L"", L"", L"", L"", 0, 1, 1));
+  DelayedParamsValues values;
+  values.archive_path = standin_;
+  values.icon_path = empty_icon;
+  values.make_default = 1;
+  values.install_kvpin = 1;
+  ASSERT_TRUE(Holder::WriteDelayedParams(values));
   TestInstaller installer;
   installer.SetElevatedProcess(Holder::Create());
   base::ScopedHandle copy;
@@ -175,13 +188,18 @@ TEST_F(ElevatedProcessHolderTest, SetupFailureInTheCopyReachesTheParentThroughTh
 }
 
 TEST_F(ElevatedProcessHolderTest, TooLongTextIsRefusedWithEveryValueLogged) {
-  ASSERT_TRUE(Holder::WriteDelayedParams(L"a.arc", L"", L"", L"", L"", L"", L"", L"1", L"2", 0, 0, 0));
+  DelayedParamsValues fitting;
+  fitting.archive_path = L"a.arc";
+  fitting.download_time = L"1";
+  fitting.start_time = L"2";
+  ASSERT_TRUE(Holder::WriteDelayedParams(fitting));
   const DelayedParams before = *SharedDelayedParams();
   test::ScopedLogCapture log;
   const std::wstring long_path = L"C:\\" + std::wstring(258, L'x');
   ASSERT_EQ(long_path.size(), 261u);
 
-  EXPECT_FALSE(Holder::WriteDelayedParams(L"b.arc", L"c", L"i", L"d", L"b", L"p", long_path, L"5", L"6", 1, 1, 0));
+  const DelayedParamsValues too_long = {L"b.arc", L"c", L"i", L"d", L"b", L"p", long_path, L"5", L"6", 1, 1, 0};
+  EXPECT_FALSE(Holder::WriteDelayedParams(too_long));
 
   EXPECT_EQ(std::memcmp(SharedDelayedParams(), &before, sizeof(before)), 0) << "nothing is written";
   ASSERT_EQ(log.lines().size(), 1u);

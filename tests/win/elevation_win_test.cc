@@ -419,8 +419,15 @@ TEST_F(ExecuteAsAdminTest, GoRunsSetupWithTheDelayedParametersApplied) {
     ::DeleteFileW(record_.c_str());
     test::WriteFileBytes(
         behaviour_, "record=" + base::WideToUtf8(record_) + "\nexit_code=" + std::to_string(c.setup_exit_code) + "\n");
-    ASSERT_TRUE(Holder::WriteDelayedParams(standin_, L"C:\\d\\clids.xml", L"", L"C:\\d\\master_preferences", L"", L"",
-                                           L"", L"42", L"1234567", 1, 1, 0));
+    DelayedParamsValues values;
+    values.archive_path = standin_;
+    values.clids_path = L"C:\\d\\clids.xml";
+    values.installer_data_path = L"C:\\d\\master_preferences";
+    values.download_time = L"42";
+    values.start_time = L"1234567";
+    values.send_statistics = 1;
+    values.make_default = 1;
+    ASSERT_TRUE(Holder::WriteDelayedParams(values));
     ParentWindow parent;
     const std::wstring window = std::to_wstring(reinterpret_cast<uintptr_t>(parent.window()));
     CommandLine setup(L"fake_browser_arc");
@@ -495,7 +502,10 @@ TEST_F(ExecuteAsAdminTest, RefusesABadParentIdAndAMissingArchive) {
 
   ::DeleteFileW(log_.c_str());
   const std::wstring missing = temp_.path() + L"browser-setup.arc";
-  ASSERT_TRUE(Holder::WriteDelayedParams(missing, L"", L"", L"", L"", L"", L"", L"", L"", 0, 0, 1));
+  DelayedParamsValues values;
+  values.archive_path = missing;
+  values.install_kvpin = 1;
+  ASSERT_TRUE(Holder::WriteDelayedParams(values));
   base::ScopedHandle copy = StartCopy(L"fake_browser_arc");
   ASSERT_TRUE(copy.IsValid());
   ASSERT_TRUE(::SetEvent(go_.Get()));
@@ -564,8 +574,12 @@ TEST_F(StartThisProcessAsAdminTest, StartedCopyRunsSetupOnceReleased) {
   EXPECT_FALSE(installer_->uac_declined());
   EXPECT_TRUE(urls_.empty());
 
-  ASSERT_TRUE(Holder::WriteDelayedParams(test::SelfDirectory() + L"standin\\standin_setup.exe", L"", L"", L"", L"", L"",
-                                         L"", L"9", L"", 1, 0, 1));
+  DelayedParamsValues values;
+  values.archive_path = test::SelfDirectory() + L"standin\\standin_setup.exe";
+  values.download_time = L"9";
+  values.send_statistics = 1;
+  values.install_kvpin = 1;
+  ASSERT_TRUE(Holder::WriteDelayedParams(values));
   EXPECT_TRUE(installer_->RunModuleInElevatedProcess());
   EXPECT_EQ(installer_->elevated_process()->exit_code(), 0u);
 

@@ -732,8 +732,10 @@ TEST_F(InstallerFlowTest, RealElevatedCopyRunsNothingAnotherProcessSlipsIntoTheB
     const test::ScopedProcessEnd end_copy(copy.Get());
 
     // Another process's doing: the block written and go set, with no archive verified by the installer.
-    ASSERT_TRUE(Installer::ElevatedProcessHolder::WriteDelayedParams(c.archive, L"", L"", L"", L"", L"", L"", L"", L"",
-                                                                     0, 0, 1));
+    DelayedParamsValues values;
+    values.archive_path = c.archive;
+    values.install_kvpin = 1;
+    ASSERT_TRUE(Installer::ElevatedProcessHolder::WriteDelayedParams(values));
     const base::ScopedHandle go(
         ::OpenEventA(EVENT_MODIFY_STATE, FALSE, Installer::ElevatedProcessHolder::kGoEventName));
     ASSERT_TRUE(go.IsValid());
