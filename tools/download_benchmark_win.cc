@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/scoped_handle_win.h"
+#include "base/scoped_internet_handle_win.h"
 #include "base/utf_string.h"
 #include "installer/util/downloader_win.h"
 
@@ -33,9 +34,9 @@ uint64_t FileSize(const std::wstring& path) {
 }
 
 bool PlainLoop(const std::wstring& url, const std::wstring& target, DWORD buffer_size) {
-  installer::ScopedInternetHandle session;
+  base::ScopedInternetHandle session;
   session.Reset(::InternetOpenW(L"Korvel.Browser lite installer", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  installer::ScopedInternetHandle request;
+  base::ScopedInternetHandle request;
   request.Reset(::InternetOpenUrlW(session.Get(), url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0));
   if (!request.Get()) return false;
   base::ScopedHandle file(

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/scoped_module_win.h"
 #include "base/system_error.h"
 #include "base/system_path_win.h"
 #include "base/utf_string.h"
@@ -26,11 +27,9 @@ std::string NetworkLibraryMessage(const wchar_t* library, uint32_t code) {
   // Only the system's own copy, never one planted beside the installer.
   const std::wstring full = SystemFilePath(library);
   if (full.empty()) return std::string();
-  HMODULE module = ::LoadLibraryExW(full.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (!module) return std::string();
-  std::string text = MessageFrom(FORMAT_MESSAGE_FROM_HMODULE, module, code);
-  ::FreeLibrary(module);
-  return text;
+  const ScopedModule module(::LoadLibraryExW(full.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  if (!module.IsValid()) return std::string();
+  return MessageFrom(FORMAT_MESSAGE_FROM_HMODULE, module.Get(), code);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "base/scoped_hkey_win.h"
 #include "base/windows_version.h"
 
 namespace base {
@@ -11,16 +12,15 @@ OsVersionNumbers g_override;
 
 // The update build revision lives only in the registry.
 uint32_t ReadUpdateBuildRevision() {
-  HKEY key = nullptr;
+  ScopedHKey key;
   if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
-                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.Receive()) != ERROR_SUCCESS) {
     return 0;
   }
   DWORD value = 0;
   DWORD type = 0;
   DWORD size = sizeof(value);
-  const LONG result = ::RegQueryValueExW(key, L"UBR", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-  ::RegCloseKey(key);
+  const LONG result = ::RegQueryValueExW(key.Get(), L"UBR", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   return result == ERROR_SUCCESS && type == REG_DWORD ? value : 0;
 }
 

@@ -104,12 +104,12 @@ ScopedCrashReporter::Impl::Impl(const std::string& upload_base_url, const std::s
   // Every DLL the filter uses is loaded here, from the system directory: loading one inside the
   // filter could wait forever for a loader lock that the crashed thread holds, and a missing one would
   // end in a message box there. (dbghelp.dll is released with the reporter; the others stay.)
-  dbghelp_ = LoadSystemLibrary(L"dbghelp.dll");
+  dbghelp_.Reset(LoadSystemLibrary(L"dbghelp.dll"));
   GetWinHttpFunctions();
   user_agent_ = HttpTransportWin::UserAgent();
-  if (dbghelp_) {
+  if (dbghelp_.IsValid()) {
     dump_writer_ = reinterpret_cast<MiniDumpWriteDumpFunction>(
-        reinterpret_cast<void*>(::GetProcAddress(dbghelp_, "MiniDumpWriteDump")));
+        reinterpret_cast<void*>(::GetProcAddress(dbghelp_.Get(), "MiniDumpWriteDump")));
   }
   if (dump_writer_) {
     previous_filter_ = ::SetUnhandledExceptionFilter(&CrashFilter);
@@ -121,10 +121,7 @@ ScopedCrashReporter::Impl::Impl(const std::string& upload_base_url, const std::s
   g_impl = this;
 }
 
-ScopedCrashReporter::Impl::~Impl() {
-  Uninstall();
-  if (dbghelp_) ::FreeLibrary(dbghelp_);
-}
+ScopedCrashReporter::Impl::~Impl() { Uninstall(); }
 
 void ScopedCrashReporter::Impl::Uninstall() {
   if (filter_installed_) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/scoped_module_win.h"
 #include "crash/crash_report_url.h"
 #include "crash/crashpad_info_stream.h"
 
@@ -70,7 +71,7 @@ class ScopedCrashReporter::Impl {
 
  private:
   std::wstring dump_path_;
-  HMODULE dbghelp_ = nullptr;
+  base::ScopedModule dbghelp_;
   MiniDumpWriteDumpFunction dump_writer_ = nullptr;
   CrashGuid client_id_;
   CrashGuid report_id_;

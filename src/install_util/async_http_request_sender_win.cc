@@ -4,6 +4,7 @@
 #include <wininet.h>
 
 #include "base/log_statement.h"
+#include "base/scoped_internet_handle_win.h"
 #include "base/seh_guard_win.h"
 #include "base/utf_string.h"
 #include "base/windows_version.h"
@@ -34,20 +35,6 @@ void CALLBACK CloseOnRequestSent(HINTERNET handle, DWORD_PTR /*context*/, DWORD 
   }
 }
 
-class ScopedInternetHandle {
- public:
-  explicit ScopedInternetHandle(HINTERNET handle) : handle_(handle) {}
-  ScopedInternetHandle(const ScopedInternetHandle&) = delete;
-  ScopedInternetHandle& operator=(const ScopedInternetHandle&) = delete;
-  ~ScopedInternetHandle() {
-    if (handle_) ::InternetCloseHandle(handle_);
-  }
-  HINTERNET Get() const { return handle_; }
-
- private:
-  HINTERNET handle_;
-};
-
 }  // namespace
 
 AsyncHttpRequestSender::AsyncHttpRequestSender() : open_url_(&::InternetOpenUrlW), task_runner_(this) {}
@@ -61,7 +48,8 @@ bool AsyncHttpRequestSender::SendUrlAsync(const std::wstring& url) {
 }
 
 void AsyncHttpRequestSender::SendUrl(const std::wstring& url) {
-  const ScopedInternetHandle session(::InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  const base::ScopedInternetHandle session(
+      ::InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session.Get()) {
     LOG_WARNING_WITH_CODE(::GetLastError()) << "Failed to open session for " << url;
     return;

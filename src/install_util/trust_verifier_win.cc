@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "base/log_statement.h"
+#include "base/scoped_crypt_handles_win.h"
 #include "base/scoped_handle_win.h"
+#include "base/scoped_module_win.h"
 #include "base/seh_guard_win.h"
 #include "base/system_path_win.h"
 #include "base/windows_version.h"
@@ -29,30 +31,6 @@ namespace {
 
 // Not in the headers of the oldest system we build for; Windows XP refuses it.
 constexpr DWORD kLoadLibraryAsImageResource = 0x00000020;
-
-// Owner of a system object released by |Release|.
-template <typename Handle, void (*Release)(Handle)>
-class ScopedObject {
- public:
-  explicit ScopedObject(Handle handle) : handle_(handle) {}
-  ~ScopedObject() {
-    if (handle_) Release(handle_);
-  }
-  ScopedObject(const ScopedObject&) = delete;
-  ScopedObject& operator=(const ScopedObject&) = delete;
-  Handle Get() const { return handle_; }
-
- private:
-  Handle handle_;
-};
-
-void ReleaseLibrary(HMODULE module) { ::FreeLibrary(module); }
-void CloseCertStore(HCERTSTORE store) { ::CertCloseStore(store, 0); }
-void CloseCryptMessage(HCRYPTMSG message) { ::CryptMsgClose(message); }
-
-using ScopedModule = ScopedObject<HMODULE, ReleaseLibrary>;
-using ScopedCertStore = ScopedObject<HCERTSTORE, CloseCertStore>;
-using ScopedCryptMessage = ScopedObject<HCRYPTMSG, CloseCryptMessage>;
 
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -184,9 +162,6 @@ SignatureCheckResult DescribeCertificate(PCCERT_CONTEXT certificate) {
   return result;
 }
 
-void FreeCertificate(PCCERT_CONTEXT certificate) { ::CertFreeCertificateContext(certificate); }
-using ScopedCertificate = ScopedObject<PCCERT_CONTEXT, FreeCertificate>;
-
 // The certificate the signature's signer information names (issuer and serial), looked up among
 // the certificates the signature carries. The provider keeps the signature's message even when it
 // refuses the signature, before or without building a chain.
@@ -201,9 +176,9 @@ std::optional<SignatureCheckResult> DescribeNamedSigner(HANDLE state) {
   std::vector<uint64_t> buffer((size + sizeof(uint64_t) - 1) / sizeof(uint64_t));
   if (!::CryptMsgGetParam(data->hMsg, CMSG_SIGNER_CERT_INFO_PARAM, 0, buffer.data(), &size)) return std::nullopt;
   constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
-  ScopedCertStore store(::CertOpenStore(CERT_STORE_PROV_MSG, kEncoding, 0, 0, data->hMsg));
+  base::ScopedCertStore store(::CertOpenStore(CERT_STORE_PROV_MSG, kEncoding, 0, 0, data->hMsg));
   if (!store.Get()) return std::nullopt;
-  ScopedCertificate certificate(
+  base::ScopedCertificate certificate(
       ::CertGetSubjectCertificateFromStore(store.Get(), kEncoding, reinterpret_cast<CERT_INFO*>(buffer.data())));
   if (!certificate.Get()) return std::nullopt;
   return DescribeCertificate(certificate.Get());
@@ -266,7 +241,7 @@ std::string KorvelTrustVerifier::GetTrustJsonFromModule(const std::wstring& modu
     LOG(WARNING) << "Attempting to GetTrustJsonFromModule at an invalid path: " << module_path;
     return std::string();
   }
-  ScopedModule module(LoadForResources(module_path));
+  base::ScopedModule module(LoadForResources(module_path));
   if (!module.Get()) {
     LOG(WARNING) << "Failed to load module for GetTrustJsonFromModule: " << module_path;
     return std::string();
@@ -326,20 +301,17 @@ int VerifyFileSigner(const std::wstring& path) {
     DWORD read = 0;
     if (!file.IsValid() || !::ReadFile(file.Get(), &first, 1, &read, nullptr) || read != 1) return 2;
   }
-  HCERTSTORE store_handle = nullptr;
-  HCRYPTMSG message_handle = nullptr;
+  base::ScopedCertStore store;
+  base::ScopedCryptMessage message;
   if (!::CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
-                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &store_handle, &message_handle,
-                          nullptr)) {
+                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, store.Receive(),
+                          message.Receive(), nullptr)) {
     const DWORD error = ::GetLastError();
-    if (store_handle) ::CertCloseStore(store_handle, 0);
-    if (message_handle) ::CryptMsgClose(message_handle);
     LOG(WARNING) << "Failed to CryptQueryObject, gle=" << error << " filepath=" << path;
     return 3;
   }
-  ScopedCertStore store(store_handle);
-  ScopedCryptMessage message(message_handle);
-  if (!::CryptMsgGetAndVerifySigner(message.Get(), 1, &store_handle, CMSG_TRUSTED_SIGNER_FLAG, nullptr, nullptr)) {
+  HCERTSTORE signer_stores[] = {store.Get()};
+  if (!::CryptMsgGetAndVerifySigner(message.Get(), 1, signer_stores, CMSG_TRUSTED_SIGNER_FLAG, nullptr, nullptr)) {
     LOG(WARNING) << "Failed to CryptMsgGetAndVerifySigner, gle=" << ::GetLastError() << " filepath=" << path;
     return 4;
   }

@@ -37,11 +37,6 @@ bool SignalledNow(HANDLE event) { return event && ::WaitForSingleObject(event, 0
 
 }  // namespace
 
-void ScopedInternetHandle::Reset(HINTERNET handle) {
-  if (handle_) ::InternetCloseHandle(handle_);
-  handle_ = handle;
-}
-
 Downloader::Downloader()
     : buffer_(new char[kBufferSize]()), set_file_pointer_(&::InternetSetFilePointer), open_url_(&::InternetOpenUrlW) {}
 

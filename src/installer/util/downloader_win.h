@@ -11,24 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "base/scoped_internet_handle_win.h"
 #include "installer/util/byte_sink.h"
 #include "installer/util/download_progress.h"
 
 namespace installer {
-
-// Owns a WinINet handle.
-class ScopedInternetHandle {
- public:
-  ScopedInternetHandle() = default;
-  ~ScopedInternetHandle() { Reset(nullptr); }
-  ScopedInternetHandle(const ScopedInternetHandle&) = delete;
-  ScopedInternetHandle& operator=(const ScopedInternetHandle&) = delete;
-  HINTERNET Get() const { return handle_; }
-  void Reset(HINTERNET handle);
-
- private:
-  HINTERNET handle_ = nullptr;
-};
 
 class Downloader {
  public:
@@ -83,8 +70,8 @@ class Downloader {
   uint32_t content_length_ = 0;
   uint32_t received_ = 0;  // bytes of this response's body read so far
   ByteSink* sink_ = nullptr;
-  ScopedInternetHandle session_;
-  ScopedInternetHandle request_;
+  base::ScopedInternetHandle session_;
+  base::ScopedInternetHandle request_;
   std::unique_ptr<char[]> buffer_;
   SetFilePointerFunction set_file_pointer_;
   OpenUrlFunction open_url_;
