@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <process.h>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -19,9 +17,11 @@
 #include "installer/util/byte_sink.h"
 #include "installer/util/download_progress.h"
 #include "lite_installer/config/test_id.h"
+#include "lite_installer/install_thread_win.h"
 #include "lite_installer/installer_data_files_win.h"
 #include "lite_installer/installer_download_urls.h"
 #include "lite_installer/setup_command_line.h"
+#include "lite_installer/setup_launcher_win.h"
 
 namespace install_util {
 class KorvelTrustVerifier;
@@ -41,12 +41,7 @@ class Installer {
  public:
   // The elevated copy of the installer while it exists (elevated_process_holder_win.h).
   class ElevatedProcessHolder;
-  // Starts a process as CreateProcessW does; tests replace it to meet failures no test system gives.
-  using CreateProcessFunction = BOOL(WINAPI*)(LPCWSTR application_name, LPWSTR command_line,
-                                              LPSECURITY_ATTRIBUTES process_attributes,
-                                              LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles,
-                                              DWORD creation_flags, LPVOID environment, LPCWSTR current_directory,
-                                              LPSTARTUPINFOW startup_info, LPPROCESS_INFORMATION process_information);
+  using CreateProcessFunction = SetupLauncher::CreateProcessFunction;
 
   // Result codes of the module acquisition, as the install flow passes them on.
   static constexpr int kModuleOk = 0;
@@ -63,7 +58,7 @@ class Installer {
   using UacNotificationsQuery = bool (*)();
 
   // How long the destructor waits for the install thread before it terminates it.
-  static constexpr DWORD kInstallThreadExitTimeoutMs = 60000;
+  static constexpr DWORD kInstallThreadExitTimeoutMs = InstallThread::kExitTimeoutMs;
   // How often the finished installation looks whether the new browser still runs.
   static constexpr DWORD kBrowserWindowPollMs = 20000;
 
@@ -168,9 +163,7 @@ class Installer {
   void IncrementCancellationCount() { cancellation_count_.fetch_add(1); }
   bool IsCancelled() const { return cancellation_count_.load() >= 1; }
 
-  // Starts |command_line| hidden and waits for it without time-out. With |exit_code|, that gets 400
-  // first and the process's exit code once read; exit codes 7 and 8, and a setup built for another
-  // processor, are recorded as the setup error kind of the shared block.
+  // Runs |command_line| through the setup launcher with this installer's ui and stop event.
   bool RunModuleAndWait(const wchar_t* application_name, const std::wstring& command_line, int32_t* exit_code);
 
   // --- Restarting with administrator rights (installer_elevation_win.cc). ---
@@ -188,11 +181,12 @@ class Installer {
   void SetElevatedProcess(std::unique_ptr<ElevatedProcessHolder> holder);
   ElevatedProcessHolder* elevated_process() const { return elevated_process_.get(); }
 
-  void set_create_process_for_testing(CreateProcessFunction create_process) { create_process_ = create_process; }
-  // Starts a thread as _beginthreadex does; tests replace it to see a thread that cannot start.
-  using ThreadStartFunction = uintptr_t (*)(void* security, unsigned stack_size, unsigned(__stdcall* start)(void*),
-                                            void* argument, unsigned flags, unsigned* thread_id);
-  void set_thread_start_for_testing(ThreadStartFunction thread_start) { thread_start_ = thread_start; }
+  void set_create_process_for_testing(CreateProcessFunction create_process) {
+    setup_launcher_.set_create_process_for_testing(create_process);
+  }
+  void set_thread_start_for_testing(InstallThread::ThreadStartFunction thread_start) {
+    install_thread_.set_thread_start_for_testing(thread_start);
+  }
 
   int32_t result() const { return result_; }
   int64_t download_duration_us() const { return download_duration_us_; }
@@ -261,7 +255,7 @@ class Installer {
   void set_interrupt_clock_for_testing(Clock clock) { interrupt_clock_ = clock; }
   void set_uac_notifications_query(UacNotificationsQuery query) { uac_notifications_query_ = query; }
   void set_browser_window_poll_for_testing(DWORD ms) { browser_window_poll_ms_ = ms; }
-  void set_install_thread_exit_timeout_for_testing(DWORD ms) { install_thread_exit_timeout_ms_ = ms; }
+  void set_install_thread_exit_timeout_for_testing(DWORD ms) { install_thread_.set_exit_timeout_for_testing(ms); }
 
  protected:
   // The whole run: statistics, installer data files and their registry values, InstallBrowser, the
@@ -273,8 +267,8 @@ class Installer {
   // The summary request of the run.
   void ReportInstallationFinished(bool success);
 
-  HANDLE stop_event() const { return stop_event_.Get(); }
-  HANDLE continue_event() const { return continue_event_.Get(); }
+  HANDLE stop_event() const { return install_thread_.stop_event(); }
+  HANDLE continue_event() const { return install_thread_.continue_event(); }
   StatReporter* stat_reporter() { return stat_reporter_.get(); }
 
  private:
@@ -283,7 +277,7 @@ class Installer {
   // never run.
   class VerifiedArchive;
 
-  static unsigned __stdcall InstallThreadMain(void* installer);
+  static void RunInstall(void* installer);
   // Runs setup from |archive|, directly or through the elevated copy. False when it did not run
   // well; *|params_written| false (with the system's last error kept) when the elevated copy could
   // not be given its parameters.
@@ -304,7 +298,7 @@ class Installer {
   };
 
   int64_t Now() const { return clock_(); }
-  bool IsStopped() const;
+  bool IsStopped() const { return install_thread_.IsStopped(); }
   // The download-attempt event, and for a failure the download-error event before it.
   void ReportDownloadAttempt(bool success, const std::string& url, int32_t attempt, uint32_t downloaded,
                              uint32_t content_length, const std::string& error, const std::wstring& final_url,
@@ -320,15 +314,14 @@ class Installer {
   int32_t result_;
   // Fixed from construction on: the window thread reads them while the install thread writes the files.
   const InstallerDataFiles data_files_;
-  base::ScopedHandle stop_event_;
-  base::ScopedHandle continue_event_;
   std::atomic<int32_t> cancellation_count_{0};
   int64_t download_duration_us_ = 0;
   int64_t setup_duration_us_ = 0;
   int64_t install_duration_us_ = 0;
   std::string installation_id_;
-  base::ScopedHandle install_thread_;
-  DWORD install_thread_exit_timeout_ms_ = kInstallThreadExitTimeoutMs;
+  // The thread and its stop and continue events; ended first when the installer goes.
+  InstallThread install_thread_;
+  SetupLauncher setup_launcher_{install_thread_.stop_event()};
   DWORD browser_window_poll_ms_ = kBrowserWindowPollMs;
   UacNotificationsQuery uac_notifications_query_ = nullptr;  // null: read the system policy
   std::vector<TestId> test_ids_;
@@ -336,8 +329,6 @@ class Installer {
   Clock clock_;
 
   std::unique_ptr<ElevatedProcessHolder> elevated_process_;
-  CreateProcessFunction create_process_ = &::CreateProcessW;
-  ThreadStartFunction thread_start_ = &::_beginthreadex;
 
   // The files of the background tasks, once the installer has them.
   BackgroundTaskPaths GetBackgroundTaskPaths() const;

@@ -1,7 +1,6 @@
 // One installation from start to end: the install thread or the silent run, the lock and the
 // verification of the archive, setup's launch, the clean-up and the summary.
 #include <objbase.h>
-#include <process.h>
 
 #include <memory>
 #include <string>
@@ -92,50 +91,25 @@ class Installer::VerifiedArchive {
   const base::ScopedHandle reader_;
 };
 
-Installer::~Installer() {
-  if (!install_thread_.IsValid()) return;
-  ::SetEvent(stop_event_.Get());
-  if (::WaitForSingleObject(install_thread_.Get(), install_thread_exit_timeout_ms_) == WAIT_TIMEOUT) {
-    LOG_ERROR_WITH_CODE(::GetLastError()) << "Failed to wait for install async exit. Terminate install_thread_";
-    ::TerminateThread(install_thread_.Get(), 0);
-    // Termination is asynchronous: the members go only once the thread is really gone.
-    ::WaitForSingleObject(install_thread_.Get(), INFINITE);
-  }
-}
+Installer::~Installer() { install_thread_.End(); }
 
 void Installer::InstallAsync() {
-  if (install_thread_.IsValid()) return;
-  ::ResetEvent(stop_event_.Get());
-  ::ResetEvent(continue_event_.Get());
-  install_thread_.Reset(reinterpret_cast<HANDLE>(thread_start_(nullptr, 0, &InstallThreadMain, this, 0, nullptr)));
-  if (!install_thread_.IsValid()) {
-    LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot start the install thread.";
-    // The window would otherwise wait for an installation that never comes.
-    if (ui_) ui_->OnInstallError(kInstallFailed);
-  }
+  if (install_thread_.IsRunning()) return;
+  // The window would otherwise wait for an installation that never comes.
+  if (!install_thread_.Start(&RunInstall, this) && ui_) ui_->OnInstallError(kInstallFailed);
 }
 
-unsigned __stdcall Installer::InstallThreadMain(void* installer) {
-  // The window's notices run on this thread and open addresses through the shell, which needs COM.
-  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  static_cast<Installer*>(installer)->Install();
-  if (SUCCEEDED(com)) ::CoUninitialize();
-  return 0;
-}
+// static
+void Installer::RunInstall(void* installer) { static_cast<Installer*>(installer)->Install(); }
 
 int32_t Installer::InstallSync() {
-  ::ResetEvent(stop_event_.Get());
   installation_start_time_ = interrupt_clock_();
-  ::SetEvent(continue_event_.Get());
+  install_thread_.PrepareToRunHere();
   Install();
   return result_;
 }
 
-bool Installer::WaitForInstallAsync() {
-  if (!install_thread_.IsValid()) return true;
-  ::SetEvent(stop_event_.Get());
-  return ::WaitForSingleObject(install_thread_.Get(), kInstallThreadExitTimeoutMs) != WAIT_TIMEOUT;
-}
+bool Installer::WaitForInstallAsync() { return install_thread_.Stop(kInstallThreadExitTimeoutMs); }
 
 void Installer::Install() {
   stat_reporter_->Send(installer::InstallerStartedEvent(DisplayScaleFactor(), ::GetSystemMetrics(SM_CXSCREEN),
@@ -169,7 +143,7 @@ void Installer::Install() {
 
 void Installer::WaitForBrowserExit() {
   while (ui_) {
-    if (::WaitForSingleObject(stop_event_.Get(), browser_window_poll_ms_) != WAIT_TIMEOUT) return;
+    if (::WaitForSingleObject(stop_event(), browser_window_poll_ms_) != WAIT_TIMEOUT) return;
     if (!::FindWindowExW(HWND_MESSAGE, nullptr, kBrowserMessageWindowClass, nullptr)) {
       ui_->OnInstallFinished(kInstallFinishedArgument);
       ui_ = nullptr;
@@ -198,9 +172,7 @@ int32_t Installer::InstallBrowser() {
   if (module_code != kModuleOk) return module_code;
   const int64_t download_end = Now();
 
-  const HANDLE events[] = {stop_event_.Get(), continue_event_.Get()};
-  // A set stop event wins over a set continue event: it comes first.
-  if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+  if (!install_thread_.WaitForContinue()) {
     LOG_ERROR_WITH_CODE(::GetLastError())
         << "Installation after download event isn't in signal state or installation was stopped early.";
     return kInstallFailed;

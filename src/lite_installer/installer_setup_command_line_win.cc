@@ -118,7 +118,7 @@ void Installer::OnInstallButtonPressed() { install_button_time_ = interrupt_cloc
 
 void Installer::ContinueInstallation() {
   installation_start_time_ = interrupt_clock_();
-  ::SetEvent(continue_event_.Get());
+  install_thread_.Continue();
 }
 
 bool Installer::ShouldLaunchBrowser() const {

@@ -1,16 +1,12 @@
-// Running setup: directly as a hidden child process, or through the elevated copy of the installer.
+// Running setup: directly as a hidden child process (setup_launcher_win.h), or through the elevated
+// copy of the installer.
 #include <utility>
-#include <vector>
 
 #include "base/log_statement.h"
-#include "base/scoped_handle_win.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/delayed_params_win.h"
 #include "lite_installer/elevated_process_holder_win.h"
-#include "lite_installer/exit_codes.h"
 #include "lite_installer/installer.h"
-#include "lite_installer/installer_ui.h"
-#include "lite_installer/setup_exit_code.h"
 #include "lite_installer/switches.h"
 
 namespace lite_installer {
@@ -19,14 +15,12 @@ namespace {
 
 // Tells setup who started it.
 constexpr char kSourceLite[] = "lite";
-// Where the progress bar stands once setup runs.
-constexpr int32_t kSetupStartedProgress = 40;
 
 }  // namespace
 
 bool Installer::RunModuleInElevatedProcess() {
   LOG(INFO) << "Started waiting the elevated installer has finished its work.";
-  const bool success = elevated_process_ && elevated_process_->RunModule(stop_event_.Get());
+  const bool success = elevated_process_ && elevated_process_->RunModule(stop_event());
   LOG(INFO) << "The elevated installer has finished, success=" << (success ? 1 : 0);
   return success;
 }
@@ -40,60 +34,7 @@ bool Installer::RunModule(const std::wstring& module_path, const CommandLine& co
 
 bool Installer::RunModuleAndWait(const wchar_t* application_name, const std::wstring& command_line,
                                  int32_t* exit_code) {
-  LOG(INFO) << "Run: " << command_line;
-  if (exit_code) *exit_code = kExitNothingRan;
-
-  // The system may write into the command line it is given.
-  std::vector<wchar_t> writable(command_line.begin(), command_line.end());
-  writable.push_back(L'\0');
-  STARTUPINFOW startup_info = {};
-  startup_info.cb = sizeof(startup_info);
-  PROCESS_INFORMATION process_information = {};
-  if (!create_process_(application_name, writable.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                       &startup_info, &process_information)) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_EXE_MACHINE_TYPE_MISMATCH) SetSetupErrorKind(SetupErrorKind::kMachineTypeMismatch);
-    LOG_ERROR_WITH_CODE(error) << "Create process failed.";
-    return false;
-  }
-  base::ScopedHandle process(process_information.hProcess);
-  LOG(INFO) << "Process created: " << process_information.dwProcessId;
-  if (ui_) {
-    ui_->SetProgress(kSetupStartedProgress);
-    ui_->HideCancelButton();
-  }
-  ::CloseHandle(process_information.hThread);
-  LOG(INFO) << "Wait for process finish.";
-
-  // A stopped installation (the window closing) stops waiting: setup goes on by itself, and this
-  // thread goes on to its summary instead of holding the window's close.
-  const HANDLE handles[] = {process.Get(), stop_event_.Get()};
-  const DWORD wait = ::WaitForMultipleObjects(stop_event_.IsValid() ? 2 : 1, handles, FALSE, INFINITE);
-  if (wait == WAIT_OBJECT_0 + 1) {
-    LOG_ERROR_WITH_CODE(::GetLastError()) << "Stopped waiting for setup due to stop event.";
-    return false;
-  }
-  if (wait != WAIT_OBJECT_0) {
-    LOG_ERROR_WITH_CODE(::GetLastError()) << "Wait process failed.";
-    return false;
-  }
-  if (!exit_code) return true;
-
-  DWORD code = 0;
-  const bool have_code = ::GetExitCodeProcess(process.Get(), &code) != FALSE;
-  if (have_code) {
-    *exit_code = static_cast<int32_t>(code);
-  } else {
-    LOG_ERROR_WITH_CODE(::GetLastError()) << "Get setup process exit code failed.";
-  }
-  LOG(INFO) << "Setup process exit with code: " << DescribeSetupExitCode(static_cast<uint32_t>(*exit_code));
-
-  const SetupErrorKind kind = SetupErrorKindForExitCode(static_cast<uint32_t>(*exit_code));
-  if (kind != SetupErrorKind::kNone) {
-    SetSetupErrorKind(kind);
-    return false;
-  }
-  return have_code;
+  return setup_launcher_.RunAndWait(ui_, application_name, command_line, exit_code);
 }
 
 void Installer::SetElevatedProcess(std::unique_ptr<ElevatedProcessHolder> holder) {

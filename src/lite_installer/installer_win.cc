@@ -112,8 +112,6 @@ void Installer::InitStatistics(const BrandPackageInfo* brand_info, const Distrib
       if (distrib_params->GetParam(key, &value)) stat_reporter_->SetParam(param, value);
     }
   }
-  stop_event_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  continue_event_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 bool Installer::Download(const std::string& url, installer::ByteSink* sink, std::string* error,
@@ -121,7 +119,7 @@ bool Installer::Download(const std::string& url, installer::ByteSink* sink, std:
   LOG(INFO) << "Attempt to download module: " << url;
   sink->Reset();
   const std::wstring wide_url = WidenBytes(url);
-  return installer::DownloadWithProgress(wide_url.c_str(), sink, error, final_url, nullptr, stop_event_.Get(), nullptr,
+  return installer::DownloadWithProgress(wide_url.c_str(), sink, error, final_url, nullptr, stop_event(), nullptr,
                                          nullptr);
 }
 
@@ -191,7 +189,7 @@ int Installer::DownloadModule(HANDLE file, const CommandLine& command_line) {
       }
       if (!ShouldKeepPartialDownload(downloaded, content_length)) sink.Reset();
       ReportDownloadAttempt(false, entry.url, attempt, downloaded, content_length, error, final_url, x64);
-      ::WaitForSingleObject(stop_event_.Get(), GetRetryDelay());
+      ::WaitForSingleObject(stop_event(), GetRetryDelay());
     }
   }
   LOG_ERROR_WITH_CODE(::GetLastError()) << "Max download attempts failed";
@@ -202,7 +200,7 @@ bool Installer::DownloadAttempt(const std::string& url, installer::ByteSink* sin
                                 std::wstring* final_url, uint32_t* content_length,
                                 installer::DownloadExceptionInfo* exception) {
   const std::wstring wide_url = WidenBytes(url);
-  return installer::DownloadWithProgress(wide_url.c_str(), sink, error, final_url, content_length, stop_event_.Get(),
+  return installer::DownloadWithProgress(wide_url.c_str(), sink, error, final_url, content_length, stop_event(),
                                          &download_listener_, exception);
 }
 
@@ -295,10 +293,6 @@ bool Installer::IsVersionedSetupUrlAllowed(const std::string& url) {
   int64_t created = 0;
   if (!GetModuleCreationTime(OwnExecutablePath(), &created) || created == 0) return false;
   return IsYoungEnoughForVersionedUrl(Now(), created);
-}
-
-bool Installer::IsStopped() const {
-  return stop_event_.IsValid() && ::WaitForSingleObject(stop_event_.Get(), 0) == WAIT_OBJECT_0;
 }
 
 void Installer::ReportDownloadAttempt(bool success, const std::string& url, int32_t attempt, uint32_t downloaded,

@@ -132,7 +132,7 @@ TEST_F(SetupLaunchTest, SetupRunsHiddenWithSourceLiteAndItsExitCodeIsJudged) {
     EXPECT_GT(std::stoul(messages[1].substr(17)), 0u);
     EXPECT_EQ(messages[2], "Wait for process finish.");
     EXPECT_EQ(messages[3], "Setup process exit with code: SUCCESS_EXIT_CODE(0); error: " + std::to_string(c.exit_code));
-    EXPECT_EQ(log.lines()[0].function, "Installer::RunModuleAndWait");
+    EXPECT_EQ(log.lines()[0].function, "SetupLauncher::RunAndWait");
   }
 }
 
