@@ -1,7 +1,7 @@
 #include "lite_installer/async_install_tasks.h"
 
 #include "lite_installer/config/distrib_info_params.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 
 namespace lite_installer {
 
@@ -50,7 +50,7 @@ std::string GetServerConfigBundleUrl(std::string_view api_host, std::string_view
     query.append("partnerID=").append(partner_id);
   }
   std::string url(api_host);
-  url += endpoints::kConfigBundlePath;
+  url += installer::endpoints::kConfigBundlePath;
   if (!query.empty()) url.append("?").append(query);
   return url;
 }

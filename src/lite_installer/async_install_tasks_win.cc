@@ -13,7 +13,7 @@
 #include "installer/util/variations_download_win.h"
 #include "lite_installer/async_install_tasks.h"
 #include "lite_installer/config/brand_package_info.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 
 namespace lite_installer {
 
@@ -39,7 +39,7 @@ void DownloadBundle(const std::string& url, const std::wstring& path, HANDLE sto
 }  // namespace
 
 AsyncInstallTasks::AsyncInstallTasks(const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params)
-    : AsyncInstallTasks(brand_info, distrib_params, endpoints::kBrowserApiHost) {}
+    : AsyncInstallTasks(brand_info, distrib_params, installer::endpoints::kBrowserApiHost) {}
 
 AsyncInstallTasks::AsyncInstallTasks(const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params,
                                      std::string browser_api_host)

@@ -12,7 +12,7 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 #include "lite_installer/execute_as_admin_win.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/graphics_runtime_win.h"
@@ -35,7 +35,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   int relaunch_exit_code = 0;
   const int secure_environment = EnsureSecureEnvironment(&relaunch_exit_code);
 
-  upload_file_minicrashpad::ScopedCrashReporter crash_reporter(endpoints::kCrashHost, kInstallerVersion);
+  upload_file_minicrashpad::ScopedCrashReporter crash_reporter(installer::endpoints::kCrashHost, kInstallerVersion);
   crash_reporter.SetAnnotation("ptype", "installer");
 
   // The logger lives until the process ends; it is never destroyed here.

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "lite_installer/config/brand_package_info.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 
 namespace lite_installer {
 
@@ -21,13 +21,13 @@ BrandSetupUrls BrandSetupUrlsOf(const BrandPackageInfo* brand_info) {
 std::optional<DownloadUrlList> FixedDownloadUrls(base::WindowsVersion version, const BrandSetupUrls& brand,
                                                  std::string_view cdn_base) {
   if (version == base::VERSION_XP || version == base::VERSION_VISTA) {
-    return DownloadUrlList{{std::string(cdn_base) + endpoints::kXpSetupArchivePath, kAttemptsForSingleDownloadUrl}};
+    return DownloadUrlList{{std::string(cdn_base) + installer::endpoints::kXpSetupArchivePath, kAttemptsForSingleDownloadUrl}};
   }
   if (version >= base::VERSION_WIN7 && version <= base::VERSION_WIN8_1) {
     if (!brand.setup_url_win7.empty()) return DownloadUrlList{{brand.setup_url_win7, kAttemptsForSingleDownloadUrl}};
     const std::string& brand_id = brand.brand_id.empty() ? std::string(kDefaultBrandId) : brand.brand_id;
     return DownloadUrlList{
-        {std::string(cdn_base) + endpoints::kWin7SetupArchivePathPrefix + brand_id + endpoints::kSetupArchiveName,
+        {std::string(cdn_base) + installer::endpoints::kWin7SetupArchivePathPrefix + brand_id + installer::endpoints::kSetupArchiveName,
          kAttemptsForSingleDownloadUrl}};
   }
   return std::nullopt;
@@ -45,7 +45,7 @@ DownloadUrlList BrandConfigDownloadUrls(const BrandSetupUrls& brand, bool x64, b
 }
 
 void AppendFromInstallerQuery(DownloadUrlList* urls) {
-  for (DownloadUrl& entry : *urls) entry.url += endpoints::kFromInstallerQuery;
+  for (DownloadUrl& entry : *urls) entry.url += installer::endpoints::kFromInstallerQuery;
 }
 
 VersionedSetupUrlForm ClassifyVersionedSetupUrl(std::string_view url) {

@@ -17,7 +17,7 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 #include "lite_installer/delayed_params_win.h"
 #include "lite_installer/elevated_process_holder_win.h"
 #include "lite_installer/exit_codes.h"
@@ -298,7 +298,7 @@ bool Installer::VerifyModuleOnce(const std::wstring& module_path, const install_
 
 void Installer::ReportInstallationFinished(bool success) {
   const std::string url =
-      installer::GetSummaryUrl(endpoints::kStorageHost, installation_id_, SummaryResult(success, IsCancelled()),
+      installer::GetSummaryUrl(installer::endpoints::kStorageHost, installation_id_, SummaryResult(success, IsCancelled()),
                                install_duration_us_, download_duration_us_, setup_duration_us_);
   installer::StringByteSink sink;
   std::string error;

@@ -18,7 +18,7 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 #include "lite_installer/elevated_process_holder_win.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/installer_ui.h"
@@ -268,7 +268,7 @@ int Installer::DownloadOrExtractModule(const std::wstring& path, bool* downloade
 
 DownloadUrlList Installer::GetDownloadUrls(bool x64) {
   std::optional<DownloadUrlList> urls =
-      FixedDownloadUrls(base::GetWindowsVersion(), BrandSetupUrlsOf(brand_info_), endpoints::kDownloadCdn);
+      FixedDownloadUrls(base::GetWindowsVersion(), BrandSetupUrlsOf(brand_info_), installer::endpoints::kDownloadCdn);
   if (!urls) urls = GetDownloadUrlsFromBrandConfig(x64);
   AppendFromInstallerQuery(&*urls);
   return std::move(*urls);

@@ -8,7 +8,7 @@
 #include "../common/cab_fixtures.h"
 #include "gtest_support/log_capture.h"
 #include "lite_installer/config/download_page.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 #include "lite_installer/config/language.h"
 #include "lite_installer/config/test_id.h"
 
@@ -168,16 +168,16 @@ TEST_F(BrandInfoTest, DefaultsFillWhatIsEmptyAndAreLogged) {
   info_.ApplyBrandInfo(R"({"brand_id": "tb", "partner_id": "p1", "forced_testids": ["1/2", "3"]})");
   test::ScopedLogCapture capture;
   info_.FillDefaults("tr");
-  const std::string cdn = endpoints::kDownloadCdn;
+  const std::string cdn = installer::endpoints::kDownloadCdn;
   EXPECT_EQ(info_.brand_name(), "tb");
   EXPECT_EQ(info_.setup_url(), cdn + "/browser/tb/browser-setup.arc");
   EXPECT_EQ(info_.install_scenarios_url(), cdn + "/browser/installer/mirra/scenarios/");
-  EXPECT_EQ(info_.license_url(), std::string(endpoints::kLegalSite) + "/browser_agreement/");
-  EXPECT_EQ(info_.privacy_policy_url(), std::string(endpoints::kLegalSite) + "/confidential/");
+  EXPECT_EQ(info_.license_url(), std::string(installer::endpoints::kLegalSite) + "/browser_agreement/");
+  EXPECT_EQ(info_.privacy_policy_url(), std::string(installer::endpoints::kLegalSite) + "/confidential/");
   EXPECT_EQ(info_.interface_language(), "tr");
   EXPECT_EQ(info_.language_id(), 1055);
-  EXPECT_EQ(info_.variations_url(), std::string(endpoints::kBrowserApiHost) + "/content/get/experiments/browser.proto");
-  EXPECT_EQ(info_.win7_browser_url(), std::string(endpoints::kBrowserSiteWithoutTld) + "$1/?banerid=6400000777");
+  EXPECT_EQ(info_.variations_url(), std::string(installer::endpoints::kBrowserApiHost) + "/content/get/experiments/browser.proto");
+  EXPECT_EQ(info_.win7_browser_url(), std::string(installer::endpoints::kBrowserSiteWithoutTld) + "$1/?banerid=6400000777");
   EXPECT_FALSE(info_.IsDefaultBrand());
   const std::vector<std::string> expected = {
       "Brand id: tb",
@@ -251,7 +251,7 @@ TEST_F(BrandInfoTest, ClearKeepsTheDirectoryAndForgetsTheRest) {
 }
 
 TEST_F(BrandInfoTest, DownloadPageLicenceAndSlideAddresses) {
-  const std::string site = endpoints::kBrowserSiteWithoutTld;
+  const std::string site = installer::endpoints::kBrowserSiteWithoutTld;
   info_.ApplyBrandInfo(
       R"({"brand_id": "tb", "license_url": "https://legal/eula?x=1", "languages": {"interface": "tr"}})");
   EXPECT_EQ(GetDownloadPageUrl(info_, {{"banerid", "123"}, {"clid", "5"}}),
@@ -259,7 +259,7 @@ TEST_F(BrandInfoTest, DownloadPageLicenceAndSlideAddresses) {
   EXPECT_EQ(GetDownloadPageUrl(info_, {{"lang", "tr"}, {"grida", "g"}, {"kvpartner_id", "k"}, {"zzz", "z"}}),
             site + "com.tr/download?grida=g&kvpartner_id=k&lang=tr&full=1&code=lite_install_failed");
   EXPECT_EQ(GetLicenseUrlWithLanguage(info_), L"https://legal/eula?x=1?lang=tr");
-  EXPECT_EQ(GetSlideUrl(info_, "new/"), std::string(endpoints::kDownloadCdn) + "/browser/installer/new/tr/");
+  EXPECT_EQ(GetSlideUrl(info_, "new/"), std::string(installer::endpoints::kDownloadCdn) + "/browser/installer/new/tr/");
   info_.ApplyBrandInfo(R"({"install": {"slide_url": "https://cdn/slides/"}})");
   EXPECT_EQ(GetSlideUrl(info_, "new/"), "https://cdn/slides/");
 

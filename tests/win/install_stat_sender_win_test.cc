@@ -10,7 +10,7 @@
 #include "base/utf_string.h"
 #include "installer/util/install_stat_sender_win.h"
 #include "installer/util/registry_util_win.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 #include "lite_installer/installer.h"
 #include "lite_installer/stat_reporter_win.h"
 #include "zovuzerivo/user_id.h"
@@ -107,7 +107,7 @@ TEST_F(InstallStatSenderTest, ReporterSendsEventsAndDialogEventsToTheirRequests)
   }
   EXPECT_EQ(ReadBrowserValue(L"install_stat"), L"");
   ASSERT_EQ(urls.size(), 2u);
-  const std::wstring prefix = base::Utf8ToWide(std::string(lite_installer::endpoints::kStatisticsHost) +
+  const std::wstring prefix = base::Utf8ToWide(std::string(installer::endpoints::kStatisticsHost) +
                                                "/installstats/send/dtype=stred/pid=457/cid=");
   EXPECT_EQ(urls[0].rfind(prefix + L"72696/path=kvbrowser_reinstall_dialog/vars=-brand_id=korvel,-clicked_button="
                                    L"uac_declined,-dialog_window=liteinstall,",
@@ -131,7 +131,7 @@ TEST_F(InstallStatSenderTest, WindowReportsReachTheirRequests) {
     installer.ReportChosenCheckbox(L"default");
     installer.ReportInstallButtonClicked(true, false);
   }
-  const std::wstring prefix = base::Utf8ToWide(std::string(lite_installer::endpoints::kStatisticsHost) +
+  const std::wstring prefix = base::Utf8ToWide(std::string(installer::endpoints::kStatisticsHost) +
                                                "/installstats/send/dtype=stred/pid=457/cid=");
   const std::wstring dialog = prefix + L"72696/path=kvbrowser_reinstall_dialog/vars=-brand_id=unknown,";
   const std::wstring event = prefix + L"72992/path=extended_stat/vars=-action=install_browser_button_clicked,";

@@ -31,7 +31,7 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 #include "lite_installer/contract.h"
 #include "lite_installer/delayed_params_win.h"
 #include "lite_installer/elevated_process_holder_win.h"
@@ -100,7 +100,7 @@ class TestInstaller : public Installer {
   // The summary request goes to the test server too.
   bool Download(const std::string& url, installer::ByteSink* sink, std::string* error,
                 std::wstring* final_url) override {
-    const std::string host = endpoints::kStorageHost;
+    const std::string host = installer::endpoints::kStorageHost;
     EXPECT_EQ(url.compare(0, host.size(), host), 0) << url;
     return Installer::Download(origin_ + url.substr(host.size()), sink, error, final_url);
   }
@@ -232,7 +232,7 @@ class InstallerFlowTest : public ::testing::Test {
     for (const base::JsonValue& record : Records()) {
       const base::JsonValue* path = record.FindPath("path");
       const base::JsonValue* ui = record.FindPath("params.ui");
-      if (path && path->GetString() == endpoints::kSummaryPath && ui && ui->GetString() == installation_id) {
+      if (path && path->GetString() == installer::endpoints::kSummaryPath && ui && ui->GetString() == installation_id) {
         summaries.push_back(ToVars(*record.FindPath("params")));
       }
     }

@@ -28,7 +28,7 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 #include "lite_installer/installer.h"
 #include "lite_installer/installer_ui.h"
 #include "lite_installer/stat_reporter_win.h"
@@ -524,12 +524,12 @@ TEST_F(InstallerModuleTest, OlderSystemsGetTheirFixedAddress) {
     EXPECT_EQ(
         installer->GetDownloadUrls(true),
         (DownloadUrlList{
-            {std::string(endpoints::kDownloadCdn) + "/browser/win7/acme/browser-setup.arc?from_installer=true", 6}}));
+            {std::string(installer::endpoints::kDownloadCdn) + "/browser/win7/acme/browser-setup.arc?from_installer=true", 6}}));
   }
   {
     base::ScopedOsVersionOverride xp({5, 1, 2600, 0});
     EXPECT_EQ(installer->GetDownloadUrls(false),
-              (DownloadUrlList{{std::string(endpoints::kDownloadCdn) +
+              (DownloadUrlList{{std::string(installer::endpoints::kDownloadCdn) +
                                     "/browser-partners/_xp_builds/browser-setup.arc?from_installer=true",
                                 6}}));
   }

@@ -9,7 +9,7 @@
 
 #include "base/utf_string.h"
 #include "install_util/async_http_request_sender_win.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 
 namespace test {
 
@@ -23,7 +23,7 @@ class RedirectingSender : public install_util::AsyncHttpRequestSender {
     return true;
   }
   void SendUrl(const std::wstring& url) override {
-    const std::wstring host = base::Utf8ToWide(lite_installer::endpoints::kStatisticsHost);
+    const std::wstring host = base::Utf8ToWide(installer::endpoints::kStatisticsHost);
     ASSERT_EQ(url.compare(0, host.size(), host), 0) << base::WideToUtf8(url);
     AsyncHttpRequestSender::SendUrl(origin_ + url.substr(host.size()));
   }

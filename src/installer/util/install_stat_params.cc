@@ -6,7 +6,7 @@
 #include "base/log_statement.h"
 #include "base/utf_string.h"
 #include "installer/util/url_escape.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 
 namespace installer {
 
@@ -153,7 +153,7 @@ std::wstring InstallStatParams::GetQueryUrl(const StatParams& extra, std::string
   }
 
   const EventKindInfo& kind = kEventKinds[static_cast<size_t>(event_kind_)];
-  std::wstring url = Widen(host) + Widen(lite_installer::endpoints::kStatisticsEventPath);
+  std::wstring url = Widen(host) + Widen(installer::endpoints::kStatisticsEventPath);
   url += L"/cid=" + Decimal(kind.cid) + L"/path=" + kind.path;
   if (!vars.empty()) url += L"/vars=" + vars;
   url += L"/*";
@@ -243,7 +243,7 @@ StatParams DialogEvent(DialogChoice choice, std::wstring_view value) {
 std::string GetSummaryUrl(std::string_view host, std::string_view installation_id, InstallationResult result,
                           int64_t install_duration_us, int64_t download_duration_us, int64_t setup_duration_us) {
   std::string url(host);
-  url += lite_installer::endpoints::kSummaryPath;
+  url += installer::endpoints::kSummaryPath;
   url += "?ui=";
   url += installation_id;
   url += "&result=";

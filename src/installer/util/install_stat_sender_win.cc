@@ -8,7 +8,7 @@
 #include "installer/util/file_version_win.h"
 #include "installer/util/registry_util_win.h"
 #include "installer/util/url_escape.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 #include "zovuzerivo/user_id.h"
 
 namespace installer {
@@ -67,7 +67,7 @@ InstallStatSender::InstallStatSender(int32_t installer_type) : installer_type_(i
 InstallStatSender::~InstallStatSender() { RemoveBrowserValue(kInstallStatValue); }
 
 std::wstring InstallStatSender::GetQueryUrl(const StatParams& extra) const {
-  return params_.GetQueryUrl(extra, lite_installer::endpoints::kStatisticsHost);
+  return params_.GetQueryUrl(extra, installer::endpoints::kStatisticsHost);
 }
 
 void InstallStatSender::StoreInstallStat() const {

@@ -7,7 +7,7 @@
 #include "base/log_statement.h"
 #include "base/system_error.h"
 #include "lite_installer/config/cab_extractor.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 #include "lite_installer/config/language.h"
 
 namespace lite_installer {
@@ -196,25 +196,25 @@ void BrandPackageInfo::ApplyTestIds(const base::JsonValue& root) {
 }
 
 void BrandPackageInfo::FillDefaults(const std::string& user_language) {
-  const std::string cdn = endpoints::kDownloadCdn;
-  const std::string legal = endpoints::kLegalSite;
+  const std::string cdn = installer::endpoints::kDownloadCdn;
+  const std::string legal = installer::endpoints::kLegalSite;
   if (brand_id_.empty()) brand_id_ = kDefaultBrandId;
   if (brand_name_.empty()) brand_name_ = brand_id_;
   // The partner id has no default: no partner.
-  if (install_scenarios_url_.empty()) install_scenarios_url_ = cdn + endpoints::kInstallScenariosPath;
+  if (install_scenarios_url_.empty()) install_scenarios_url_ = cdn + installer::endpoints::kInstallScenariosPath;
   if (setup_url_.empty())
-    setup_url_ = cdn + endpoints::kSetupArchivePathPrefix + brand_id_ + endpoints::kSetupArchiveName;
-  if (license_url_.empty()) license_url_ = legal + endpoints::kLicensePath;
-  if (privacy_policy_url_.empty()) privacy_policy_url_ = legal + endpoints::kPrivacyPolicyPath;
+    setup_url_ = cdn + installer::endpoints::kSetupArchivePathPrefix + brand_id_ + installer::endpoints::kSetupArchiveName;
+  if (license_url_.empty()) license_url_ = legal + installer::endpoints::kLicensePath;
+  if (privacy_policy_url_.empty()) privacy_policy_url_ = legal + installer::endpoints::kPrivacyPolicyPath;
   if (interface_language_.empty()) interface_language_ = user_language;
   language_id_ = LanguageCodeToLangId(interface_language_);
   if (variations_url_.empty())
-    variations_url_ = std::string(endpoints::kBrowserApiHost) + endpoints::kVariationsSeedPath;
-  if (abt_url_.empty()) abt_url_ = std::string(endpoints::kStatisticsHost) + endpoints::kAbtPath;
-  if (webntp_url_.empty()) webntp_url_ = endpoints::kWebNewTabPage;
+    variations_url_ = std::string(installer::endpoints::kBrowserApiHost) + installer::endpoints::kVariationsSeedPath;
+  if (abt_url_.empty()) abt_url_ = std::string(installer::endpoints::kStatisticsHost) + installer::endpoints::kAbtPath;
+  if (webntp_url_.empty()) webntp_url_ = installer::endpoints::kWebNewTabPage;
   if (win7_browser_url_.empty()) {
-    win7_browser_url_ = std::string(endpoints::kBrowserSiteWithoutTld) + endpoints::kWin7BrowserTldPlaceholder +
-                        endpoints::kWin7BrowserPathAndQuery;
+    win7_browser_url_ = std::string(installer::endpoints::kBrowserSiteWithoutTld) + installer::endpoints::kWin7BrowserTldPlaceholder +
+                        installer::endpoints::kWin7BrowserPathAndQuery;
   }
   LogBrandInfo();
 }

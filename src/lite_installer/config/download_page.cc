@@ -2,7 +2,7 @@
 
 #include "base/utf_string.h"
 #include "lite_installer/config/brand_package_info.h"
-#include "lite_installer/config/endpoints.h"
+#include "installer/util/endpoints.h"
 
 namespace lite_installer {
 
@@ -38,8 +38,8 @@ std::string DownloadPageDomainSuffix(const std::string& brand_id) {
 }
 
 std::string GetDownloadPageUrl(const BrandPackageInfo& brand, const std::map<std::string, std::string>& params) {
-  std::string url = std::string(endpoints::kBrowserSiteWithoutTld) + DownloadPageDomainSuffix(brand.brand_id()) +
-                    endpoints::kDownloadPagePath + "?";
+  std::string url = std::string(installer::endpoints::kBrowserSiteWithoutTld) + DownloadPageDomainSuffix(brand.brand_id()) +
+                    installer::endpoints::kDownloadPagePath + "?";
   for (const auto& [key, value] : params) {
     if (IsDownloadPageParam(key)) url += key + "=" + value + "&";
   }
@@ -52,7 +52,7 @@ std::wstring GetLicenseUrlWithLanguage(const BrandPackageInfo& brand) {
 
 std::string GetSlideUrl(const BrandPackageInfo& brand, const std::string& sub_path) {
   if (!brand.slide_url().empty()) return brand.slide_url();
-  return std::string(endpoints::kDownloadCdn) + endpoints::kSlidesPath + sub_path + brand.interface_language() + "/";
+  return std::string(installer::endpoints::kDownloadCdn) + installer::endpoints::kSlidesPath + sub_path + brand.interface_language() + "/";
 }
 
 }  // namespace lite_installer

@@ -1,10 +1,10 @@
 // The servers the installer talks to, fixed when it is built. The local flavour puts every endpoint
 // on one loopback port (the local distribution server); the release flavour uses HTTPS hosts under
 // the distribution's domain.
-#ifndef LITE_INSTALLER_CONFIG_ENDPOINTS_H_
-#define LITE_INSTALLER_CONFIG_ENDPOINTS_H_
+#ifndef INSTALLER_UTIL_ENDPOINTS_H_
+#define INSTALLER_UTIL_ENDPOINTS_H_
 
-namespace lite_installer {
+namespace installer {
 namespace endpoints {
 
 #if defined(KORVEL_RELEASE_FLAVOUR)
@@ -66,6 +66,6 @@ inline constexpr char kWin7BrowserTldPlaceholder[] = "$1";
 inline constexpr char kWin7BrowserPathAndQuery[] = "/?banerid=6400000777";
 
 }  // namespace endpoints
-}  // namespace lite_installer
+}  // namespace installer
 
-#endif  // LITE_INSTALLER_CONFIG_ENDPOINTS_H_
+#endif  // INSTALLER_UTIL_ENDPOINTS_H_
