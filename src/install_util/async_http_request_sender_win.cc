@@ -147,7 +147,9 @@ void AsyncHttpRequestSender::TaskRunner::Run() {
       const Next next = TakeNext(&url);
       if (next == Next::kStop) return;
       if (next == Next::kEmpty) break;
-      if (owner_) owner_->SendUrl(url);
+      // This class's own sending, never a subclass's: the worker may still run while a subclass is
+      // being destroyed.
+      if (owner_) owner_->AsyncHttpRequestSender::SendUrl(url);
     }
   }
 }

@@ -39,11 +39,6 @@ class AsyncHttpRequestSender {
                                              DWORD flags, DWORD_PTR context);
   void set_open_url_function_for_testing(OpenUrlFunction function) { open_url_ = function; }
 
- protected:
-  // Ends the worker. A subclass that overrides SendUrl calls this in its destructor, so that the
-  // worker never calls into a half-destroyed object; later calls do nothing.
-  void StopWorker() { task_runner_.Stop(); }
-
  private:
   class TaskRunner {
    public:

@@ -519,7 +519,6 @@ TEST_F(ExecuteAsAdminTest, RefusesABadParentIdAndAMissingArchive) {
 class RecordingSender : public install_util::AsyncHttpRequestSender {
  public:
   explicit RecordingSender(std::vector<std::wstring>* urls) : urls_(urls) {}
-  ~RecordingSender() override { StopWorker(); }
   bool SendUrlAsync(const std::wstring& url) override {
     urls_->push_back(url);
     return true;
@@ -663,7 +662,6 @@ TEST_F(StartThisProcessAsAdminTest, FailedStartIsCountedAndOnlyADeclineIsRemembe
 TEST_F(StartThisProcessAsAdminTest, SetupCommandLineNamesTheSeedsWhileTheirFilesAreBeingWritten) {
   class DiscardingSender : public install_util::AsyncHttpRequestSender {
    public:
-    ~DiscardingSender() override { StopWorker(); }
     bool SendUrlAsync(const std::wstring&) override { return true; }
   };
   // Its first data file is written only once the test releases it; no archive, no summary.

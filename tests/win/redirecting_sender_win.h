@@ -17,7 +17,6 @@ class RedirectingSender : public install_util::AsyncHttpRequestSender {
  public:
   // |origin| is "http://127.0.0.1:PORT".
   explicit RedirectingSender(std::string origin) : origin_(base::Utf8ToWide(origin)) {}
-  ~RedirectingSender() override { StopWorker(); }
   bool SendUrlAsync(const std::wstring& url) override {
     SendUrl(url);
     return true;
