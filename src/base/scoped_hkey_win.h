@@ -4,41 +4,15 @@
 
 #include <windows.h>
 
+#include "base/scoped_generic_win.h"
+
 namespace base {
 
-class ScopedHKey {
- public:
-  ScopedHKey() = default;
-  explicit ScopedHKey(HKEY key) : key_(key) {}
-  ScopedHKey(ScopedHKey&& other) noexcept : key_(other.Release()) {}
-  ScopedHKey& operator=(ScopedHKey&& other) noexcept {
-    Reset(other.Release());
-    return *this;
-  }
-  ScopedHKey(const ScopedHKey&) = delete;
-  ScopedHKey& operator=(const ScopedHKey&) = delete;
-  ~ScopedHKey() { Reset(nullptr); }
+namespace internal {
+inline void CloseRegistryKey(HKEY key) { ::RegCloseKey(key); }
+}  // namespace internal
 
-  bool IsValid() const { return key_ != nullptr; }
-  HKEY Get() const { return key_; }
-  // For the out parameter of RegOpenKeyExW and RegCreateKeyExW; closes the key held so far.
-  HKEY* Receive() {
-    Reset(nullptr);
-    return &key_;
-  }
-  void Reset(HKEY key) {
-    if (key_) ::RegCloseKey(key_);
-    key_ = key;
-  }
-  HKEY Release() {
-    HKEY key = key_;
-    key_ = nullptr;
-    return key;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
+using ScopedHKey = ScopedGeneric<HKEY, internal::CloseRegistryKey>;
 
 }  // namespace base
 

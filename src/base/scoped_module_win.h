@@ -5,36 +5,15 @@
 
 #include <windows.h>
 
+#include "base/scoped_generic_win.h"
+
 namespace base {
 
-class ScopedModule {
- public:
-  ScopedModule() = default;
-  explicit ScopedModule(HMODULE module) : module_(module) {}
-  ScopedModule(ScopedModule&& other) noexcept : module_(other.Release()) {}
-  ScopedModule& operator=(ScopedModule&& other) noexcept {
-    Reset(other.Release());
-    return *this;
-  }
-  ScopedModule(const ScopedModule&) = delete;
-  ScopedModule& operator=(const ScopedModule&) = delete;
-  ~ScopedModule() { Reset(nullptr); }
+namespace internal {
+inline void ReleaseModule(HMODULE module) { ::FreeLibrary(module); }
+}  // namespace internal
 
-  bool IsValid() const { return module_ != nullptr; }
-  HMODULE Get() const { return module_; }
-  void Reset(HMODULE module) {
-    if (module_) ::FreeLibrary(module_);
-    module_ = module;
-  }
-  HMODULE Release() {
-    HMODULE module = module_;
-    module_ = nullptr;
-    return module;
-  }
-
- private:
-  HMODULE module_ = nullptr;
-};
+using ScopedModule = ScopedGeneric<HMODULE, internal::ReleaseModule>;
 
 }  // namespace base
 
