@@ -6,7 +6,7 @@
 #include "base/scoped_handle_win.h"
 #include "base/temp_path.h"
 #include "lite_installer/command_line.h"
-#include "lite_installer/elevation_decisions.h"
+#include "lite_installer/elevation/elevation_decisions.h"
 #include "lite_installer/secure_environment_result.h"
 #include "lite_installer/switches.h"
 

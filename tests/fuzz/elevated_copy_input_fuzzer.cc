@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "lite_installer/command_line.h"
-#include "lite_installer/delayed_params.h"
-#include "lite_installer/elevation_decisions.h"
+#include "lite_installer/elevation/delayed_params.h"
+#include "lite_installer/elevation/elevation_decisions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lite_installer::DelayedParams block;

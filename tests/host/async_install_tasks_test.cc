@@ -1,4 +1,4 @@
-#include "lite_installer/async_install_tasks.h"
+#include "lite_installer/install/async_install_tasks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lite_installer/delayed_params.h"
+#include "lite_installer/elevation/delayed_params.h"
 
 #include <gtest/gtest.h>
 

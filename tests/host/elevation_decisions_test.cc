@@ -5,7 +5,7 @@
 #include "base/utf_string.h"
 #include "base/windows_version.h"
 #include "lite_installer/command_line.h"
-#include "lite_installer/elevation_decisions.h"
+#include "lite_installer/elevation/elevation_decisions.h"
 #include "lite_installer/switches.h"
 
 namespace lite_installer {

@@ -1,4 +1,4 @@
-#include "lite_installer/local_file_path.h"
+#include "lite_installer/elevation/local_file_path.h"
 
 #include <gtest/gtest.h>
 

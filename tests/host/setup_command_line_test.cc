@@ -1,4 +1,4 @@
-#include "lite_installer/setup_command_line.h"
+#include "lite_installer/install/setup_command_line.h"
 
 #include <gtest/gtest.h>
 

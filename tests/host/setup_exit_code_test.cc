@@ -1,4 +1,4 @@
-#include "lite_installer/setup_exit_code.h"
+#include "lite_installer/install/setup_exit_code.h"
 
 #include <gtest/gtest.h>
 

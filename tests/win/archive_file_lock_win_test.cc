@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/scoped_handle_win.h"
-#include "lite_installer/archive_file_lock_win.h"
+#include "lite_installer/install/archive_file_lock_win.h"
 #include "test_support_win.h"
 
 namespace lite_installer {

@@ -9,9 +9,9 @@
 #include "base/scoped_handle_win.h"
 #include "base/utf_string.h"
 #include "lite_installer/command_line.h"
-#include "lite_installer/delayed_params_win.h"
-#include "lite_installer/elevated_process_holder_win.h"
-#include "lite_installer/installer.h"
+#include "lite_installer/elevation/delayed_params_win.h"
+#include "lite_installer/elevation/elevated_process_holder_win.h"
+#include "lite_installer/install/installer.h"
 #include "lite_installer/switches.h"
 #include "test_support_win.h"
 

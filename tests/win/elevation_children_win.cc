@@ -8,7 +8,7 @@
 
 #include "base/log_statement.h"
 #include "base/utf_string.h"
-#include "lite_installer/execute_as_admin_win.h"
+#include "lite_installer/elevation/execute_as_admin_win.h"
 #include "lite_installer/secure_environment_result.h"
 #include "lite_installer/secure_environment_win.h"
 #include "test_support_win.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lite_installer/elevated_process_holder_win.h"
+#include "lite_installer/elevation/elevated_process_holder_win.h"
 #include "lite_installer/product_version.h"
 #include "resource_ids.h"
 #include "test_support_win.h"

@@ -11,8 +11,8 @@
 #include "installer/util/install_stat_sender_win.h"
 #include "installer/util/registry_util_win.h"
 #include "installer/util/endpoints.h"
-#include "lite_installer/installer.h"
-#include "lite_installer/stat_reporter_win.h"
+#include "lite_installer/install/installer.h"
+#include "lite_installer/install/stat_reporter_win.h"
 #include "zovuzerivo/user_id.h"
 
 namespace installer {

@@ -2,7 +2,7 @@
 #ifndef TESTS_WIN_NULL_INSTALLER_UI_H_
 #define TESTS_WIN_NULL_INSTALLER_UI_H_
 
-#include "lite_installer/installer_ui.h"
+#include "lite_installer/install/installer_ui.h"
 
 namespace test {
 

@@ -1,4 +1,4 @@
-#include "lite_installer/pinned_archive_win.h"
+#include "lite_installer/elevation/pinned_archive_win.h"
 
 #include <windows.h>
 

@@ -1,0 +1,75 @@
+// The thread a window-mode installation runs on, and the two events that steer it: stop (the window
+// closes or the user cancels) and continue (the user clicked Install, the one hand-off of the user's
+// choices from the window thread). A silent installation runs on the calling thread and uses the
+// events the same way.
+#ifndef LITE_INSTALLER_INSTALL_INSTALL_THREAD_WIN_H_
+#define LITE_INSTALLER_INSTALL_INSTALL_THREAD_WIN_H_
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "base/scoped_handle_win.h"
+
+namespace lite_installer {
+
+class InstallThread {
+ public:
+  // Starts a thread as _beginthreadex does; tests replace it to see a thread that cannot start.
+  using ThreadStartFunction = uintptr_t (*)(void* security, unsigned stack_size, unsigned(__stdcall* start)(void*),
+                                            void* argument, unsigned flags, unsigned* thread_id);
+  using Body = void (*)(void* argument);
+
+  // How long Stop waits for the thread by default, and how long the destruction waits before it
+  // ends the thread by force.
+  static constexpr DWORD kExitTimeoutMs = 60000;
+
+  // Creates both events, manual-reset and not set.
+  InstallThread();
+  InstallThread(const InstallThread&) = delete;
+  InstallThread& operator=(const InstallThread&) = delete;
+  ~InstallThread() { End(); }
+
+  // Stops the thread, waiting for it a bounded time, then ends it by force. The owner calls it
+  // before it tears down anything the thread uses.
+  void End();
+
+  // Clears both events and runs |body|(|argument|) on a new thread with COM started. False when a
+  // thread runs already or none could be started.
+  bool Start(Body body, void* argument);
+  bool IsRunning() const { return thread_.IsValid(); }
+  // For a run on the calling thread: stop cleared, continue set.
+  void PrepareToRunHere();
+
+  // Lets the installation go on after the download.
+  void Continue() { ::SetEvent(continue_event_.Get()); }
+  // Waits for continue or stop; true when continue ended the wait. A set stop wins.
+  bool WaitForContinue() const;
+  bool IsStopped() const { return ::WaitForSingleObject(stop_event_.Get(), 0) == WAIT_OBJECT_0; }
+  HANDLE stop_event() const { return stop_event_.Get(); }
+  HANDLE continue_event() const { return continue_event_.Get(); }
+
+  // Sets stop and waits up to |timeout_ms| for the thread. False on time-out; true also without a thread.
+  bool Stop(DWORD timeout_ms = kExitTimeoutMs);
+
+  void set_exit_timeout_for_testing(DWORD ms) { exit_timeout_ms_ = ms; }
+  void set_thread_start_for_testing(ThreadStartFunction thread_start) { thread_start_ = thread_start; }
+
+ private:
+  struct Launch {
+    Body body;
+    void* argument;
+  };
+  static unsigned __stdcall ThreadMain(void* launch);
+
+  base::ScopedHandle stop_event_;
+  base::ScopedHandle continue_event_;
+  base::ScopedHandle thread_;
+  Launch launch_ = {};
+  DWORD exit_timeout_ms_ = kExitTimeoutMs;
+  ThreadStartFunction thread_start_;
+};
+
+}  // namespace lite_installer
+
+#endif  // LITE_INSTALLER_INSTALL_INSTALL_THREAD_WIN_H_

@@ -1,0 +1,82 @@
+#include "lite_installer/install/run_decisions.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "lite_installer/contract.h"
+#include "lite_installer/install/download_urls.h"
+
+namespace lite_installer {
+
+namespace {
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+}
+
+}  // namespace
+
+std::vector<std::pair<const wchar_t*, std::wstring>> InstallerDataRegistryValues(const InstallerDataFilePaths& paths) {
+  return {
+      {contract::kValueInstallerData, paths.installer_data},
+      {contract::kValueClidsFile, paths.clids},
+      {contract::kValueWebsiteIconFile, paths.website_icon},
+      {contract::kValueAbtConfigResourceFile, paths.abt_config},
+      {contract::kValueVariationsResourceFile, paths.variations},
+  };
+}
+
+std::vector<const wchar_t*> RegistryValuesRemovedOnSuccess() {
+  return {contract::kValueInstallerData, contract::kValueClidsFile, contract::kValueWebsiteIconFile,
+          contract::kValueDistribInfoParams};
+}
+
+int32_t FailureCodeForUi(int32_t install_browser_code, SetupErrorKind kind) {
+  if (install_browser_code == kInstallFailed && kind != SetupErrorKind::kNone) return static_cast<int32_t>(kind);
+  return install_browser_code;
+}
+
+bool ShouldReportInstallError(bool stopped, SetupErrorKind kind) { return !stopped || kind != SetupErrorKind::kNone; }
+
+int32_t ElevatedLaunchFailureCode(SetupErrorKind kind, uint32_t elevated_exit_code) {
+  if (kind != SetupErrorKind::kNone) return static_cast<int32_t>(kind);
+  return elevated_exit_code == kElevatedCopyAnotherInstanceExitCode ? kInstallAnotherInstanceRunning : kInstallFailed;
+}
+
+std::optional<int32_t> SetupExitCodeForStatistics(bool launched, int32_t result, SetupErrorKind kind) {
+  if (launched) return result;
+  // Setup ran and ended with one of the two codes that count as a failed run.
+  if (kind == SetupErrorKind::kSetupExitCode7) return 7;
+  if (kind == SetupErrorKind::kSetupExitCode8) return 8;
+  return std::nullopt;
+}
+
+installer::SetupElevation SetupElevationFor(bool uac_notifications_enabled, bool elevated_holder) {
+  if (!uac_notifications_enabled) return installer::SetupElevation::kUacDisabled;
+  return elevated_holder ? installer::SetupElevation::kElevatedHolder : installer::SetupElevation::kNotElevated;
+}
+
+int64_t InstallDuration(int64_t start, int64_t download_end, int64_t continued, int64_t end) {
+  return SaturatingAdd(SaturatingSubtract(download_end, start), SaturatingSubtract(end, continued));
+}
+
+std::wstring DurationSecondsText(int64_t duration_us) {
+  return std::to_wstring(installer::DurationSeconds(duration_us));
+}
+
+installer::InstallationResult SummaryResult(bool success, bool cancelled) {
+  if (cancelled) return installer::InstallationResult::kCancelled;
+  return success ? installer::InstallationResult::kSuccess : installer::InstallationResult::kFailed;
+}
+
+double ParseForcedScaleFactor(const std::string& text) {
+  const double value = std::strtod(text.c_str(), nullptr);
+  // A scale is positive: a negative one would reach setup as a negative "dpi".
+  if (!(value > 0) || value == std::numeric_limits<double>::infinity()) return 0;
+  return value;
+}
+
+}  // namespace lite_installer
