@@ -14,6 +14,7 @@
 #include "lite_installer/config/distrib_info_params.h"
 #include "installer/util/endpoints.h"
 #include "lite_installer/elevation/execute_as_admin_win.h"
+#include "base/windows_version.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/graphics_runtime_win.h"
 #include "lite_installer/install/installer.h"
@@ -109,10 +110,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   int result = kExitNothingRan;
   if (silent) {
     LOG(INFO) << "Installing in silent mode.";
-    Installer installer(/*ui=*/nullptr, &brand, &distribution, /*start_tasks=*/true);
-    installer.SetMakeDefault(command_line.HasSwitch(switches::kMakeBrowserDefaultAfterImport));
-    installer.set_send_statistics(command_line.HasSwitch(switches::kSendStatistics) || brand.send_statistics());
-    installer.set_install_kvpin(!command_line.HasSwitch(switches::kDisableKvpin));
+    Installer installer(command_line, /*ui=*/nullptr, &brand, &distribution, /*start_tasks=*/true);
+    InstallChoices& choices = installer.choices();
+    choices.SetMakeDefault(command_line.HasSwitch(switches::kMakeBrowserDefaultAfterImport), base::GetWindowsVersion());
+    choices.send_statistics = command_line.HasSwitch(switches::kSendStatistics) || brand.send_statistics();
+    choices.install_kvpin = !command_line.HasSwitch(switches::kDisableKvpin);
     result = installer.InstallSync();
   } else if (enough_disk_space) {
     int installer_result = kExitNothingRan;

@@ -12,12 +12,10 @@ namespace {
 constexpr char kCdn[] = "http://cdn.test";
 constexpr char kQuery[] = "?from_installer=true";
 
-// The list the installer tries on |version|: a fixed address before Windows 10, else the brand's.
+// The list the installer tries on |version|; |versioned_allowed| answers the age question, which
+// only the brand's own list asks.
 DownloadUrlList Select(base::WindowsVersion version, const BrandSetupUrls& brand, bool x64, bool versioned_allowed) {
-  std::optional<DownloadUrlList> urls = FixedDownloadUrls(version, brand, kCdn);
-  if (!urls) urls = BrandConfigDownloadUrls(brand, x64, versioned_allowed);
-  AppendFromInstallerQuery(&*urls);
-  return *urls;
+  return SelectDownloadUrls(version, brand, x64, kCdn, [versioned_allowed] { return versioned_allowed; });
 }
 
 TEST(InstallerDownloadUrls, ChosenBySystemArchitectureAndBrand) {
@@ -90,6 +88,23 @@ TEST(InstallerDownloadUrls, ChosenBySystemArchitectureAndBrand) {
   }
 }
 
+// The age question reads the installer's file and logs: the fixed addresses of older systems never ask it.
+TEST(InstallerDownloadUrls, AgeIsAskedOnlyForTheBrandList) {
+  BrandSetupUrls brand;
+  brand.setup_url = "http://s/plain/browser-setup.arc";
+  brand.setup_url_version = "http://s/v25/browser-setup.arc";
+  int asked = 0;
+  const auto ask = [&asked] {
+    ++asked;
+    return true;
+  };
+  SelectDownloadUrls(base::VERSION_WIN7, brand, false, kCdn, ask);
+  SelectDownloadUrls(base::VERSION_XP, brand, false, kCdn, ask);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(SelectDownloadUrls(base::VERSION_WIN10, brand, false, kCdn, ask).size(), 2u);
+  EXPECT_EQ(asked, 1);
+}
+
 TEST(InstallerDownloadUrls, QueryIsAppendedEvenAfterAQuery) {
   DownloadUrlList urls = {{"http://h/a?x=1", 3}, {"http://h/b", 3}};
   AppendFromInstallerQuery(&urls);
@@ -127,19 +142,6 @@ TEST(InstallerDownloadUrls, ThirtyDayRuleSaturates) {
   for (const Case& c : cases) {
     EXPECT_EQ(IsYoungEnoughForVersionedUrl(c.now, c.creation), c.young) << c.now << " " << c.creation;
   }
-  EXPECT_EQ(SaturatingSubtract(kMax, -1), kMax);
-  EXPECT_EQ(SaturatingSubtract(kMin, 1), kMin);
-  EXPECT_EQ(SaturatingSubtract(5, 7), -2);
-}
-
-TEST(InstallerDownloadUrls, FileTimesAndVersionDates) {
-  EXPECT_EQ(FileTimeUnitsToMicros(0), 0);
-  EXPECT_EQ(FileTimeUnitsToMicros(19), 1);
-  EXPECT_EQ(FileTimeUnitsToMicros(134'000'000'000'000'000ull), 13'400'000'000'000'000);
-  EXPECT_EQ(FileTimeUnitsToMicros(~0ull), std::numeric_limits<int64_t>::max());
-  EXPECT_EQ(VersionDateToMicros(0x01DB000012345678ull), 0x01DB000012345678LL);
-  EXPECT_EQ(VersionDateToMicros(~0ull), std::numeric_limits<int64_t>::max());
-  EXPECT_EQ(VersionDateToMicros(0x8000000000000000ull), std::numeric_limits<int64_t>::max());
 }
 
 TEST(InstallerDownloadUrls, PartialFileKeptFromATenth) {

@@ -117,19 +117,10 @@ TEST(RunDecisionsTest, DurationTextsAndSummaryResult) {
   EXPECT_EQ(SummaryResult(false, true), installer::InstallationResult::kCancelled);
 }
 
-TEST(RunDecisionsTest, LockModeAndForcedScaleFactor) {
+TEST(RunDecisionsTest, LockMode) {
   EXPECT_FALSE(IsPermanentLockMode(""));
   EXPECT_TRUE(IsPermanentLockMode("0"));  // any value, even "0"
   EXPECT_TRUE(IsPermanentLockMode("1"));
-
-  const struct {
-    const char* text;
-    double factor;
-  } cases[] = {
-      {"", 0},    {"abc", 0},  {"0", 0},    {"-0", 0},      {"inf", 0},
-      {"nan", 0}, {"-1.5", 0}, {"-inf", 0}, {"1.25", 1.25}, {"2x", 2},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ParseForcedScaleFactor(c.text), c.factor) << c.text;
 }
 
 }  // namespace

@@ -11,11 +11,12 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/elevation/delayed_params_win.h"
 #include "lite_installer/elevation/elevated_process_holder_win.h"
-#include "lite_installer/install/installer.h"
+#include "lite_installer/install/setup_launcher_win.h"
 #include "lite_installer/switches.h"
 #include "test_support_win.h"
 
 using lite_installer::Installer;
+using lite_installer::SetupLauncher;
 
 // Arguments: parent process id, file for the applied command line, "run" or "hang".
 // Exit codes: 0 setup ran, 1 setup failed, 2 bad arguments, 3 a handle could not be opened,
@@ -38,6 +39,7 @@ int ElevatedCopyChild(const std::vector<std::wstring>& args) {
     ::Sleep(120000);
     return 4;
   }
-  Installer installer(nullptr, nullptr, nullptr, /*start_tasks=*/false);
-  return installer.RunModule(setup.GetProgram(), setup) ? 0 : 1;
+  SetupLauncher launcher(/*stop_event=*/nullptr);
+  int32_t exit_code = 0;
+  return launcher.RunSetup(nullptr, setup.GetProgram(), setup, &exit_code) ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/elevation/delayed_params_win.h"
 #include "lite_installer/elevation/elevated_process_holder_win.h"
+#include "lite_installer/elevation/elevated_copy_starter_win.h"
 #include "lite_installer/install/installer.h"
 #include "lite_installer/switches.h"
 #include "test_support_win.h"
@@ -92,7 +93,7 @@ class ElevatedProcessHolderTest : public ::testing::Test {
   // An installer with a stop event the test can set.
   class TestInstaller : public Installer {
    public:
-    TestInstaller() : Installer(nullptr, nullptr, nullptr, /*start_tasks=*/false) {}
+    TestInstaller() : Installer(CommandLine(L"lite.exe"), nullptr, nullptr, nullptr, /*start_tasks=*/false) {}
     using Installer::stop_event;
   };
 
@@ -123,15 +124,15 @@ TEST_F(ElevatedProcessHolderTest, ReleasedCopyReadsTheBlockWholeAndRunsSetup) {
   ASSERT_TRUE(Holder::WriteDelayedParams(values));
 
   TestInstaller installer;
-  installer.SetElevatedProcess(Holder::Create());
+  installer.elevation().SetHolder(Holder::Create());
   base::ScopedHandle copy;
-  StartCopy(installer.elevated_process(), L"run", &copy);
+  StartCopy(installer.elevation().holder(), L"run", &copy);
   test::ScopedLogCapture log;
 
   EXPECT_TRUE(installer.RunModuleInElevatedProcess());
 
-  EXPECT_TRUE(installer.elevated_process()->go_signalled());
-  EXPECT_EQ(installer.elevated_process()->exit_code(), 0u);
+  EXPECT_TRUE(installer.elevation().holder()->go_signalled());
+  EXPECT_EQ(installer.elevation().holder()->exit_code(), 0u);
   EXPECT_EQ(installer.result(), 400) << "the copy's setup does not make this installer's result";
   EXPECT_EQ(log.messages(), (std::vector<std::string>{"Started waiting the elevated installer has finished its work.",
                                                       "The elevated installer has finished, success=1"}));
@@ -155,7 +156,7 @@ TEST_F(ElevatedProcessHolderTest, ReleasedCopyReadsTheBlockWholeAndRunsSetup) {
   setup.AppendSwitchASCII(switches::kSource, "lite");
   EXPECT_EQ(test::ReadFileBytes(record_), base::WideToUtf8(setup.GetCommandLineString()));
 
-  installer.SetElevatedProcess(nullptr);
+  installer.elevation().SetHolder(nullptr);
   EXPECT_EQ(test::WaitForExitCode(copy.Get(), 0), 0u);
 }
 
@@ -170,13 +171,13 @@ TEST_F(ElevatedProcessHolderTest, SetupFailureInTheCopyReachesTheParentThroughTh
   values.install_kvpin = 1;
   ASSERT_TRUE(Holder::WriteDelayedParams(values));
   TestInstaller installer;
-  installer.SetElevatedProcess(Holder::Create());
+  installer.elevation().SetHolder(Holder::Create());
   base::ScopedHandle copy;
-  StartCopy(installer.elevated_process(), L"run", &copy);
+  StartCopy(installer.elevation().holder(), L"run", &copy);
 
   EXPECT_FALSE(installer.RunModuleInElevatedProcess());
 
-  EXPECT_EQ(installer.elevated_process()->exit_code(), 1u);
+  EXPECT_EQ(installer.elevation().holder()->exit_code(), 1u);
   EXPECT_EQ(GetSetupErrorKind(), SetupErrorKind::kSetupExitCode7);
   const CommandLine applied = CommandLine::FromString(base::Utf8ToWide(test::ReadFileBytes(applied_)));
   const CommandLine::SwitchMap expected = {
@@ -255,9 +256,9 @@ TEST_F(ElevatedProcessHolderTest, StopEventEndsTheWaitAndAHangingCopyIsTerminate
   for (const bool stopped_first : {true, false}) {
     SCOPED_TRACE(stopped_first ? "stopped before the release" : "stopped during the wait");
     TestInstaller installer;
-    installer.SetElevatedProcess(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
+    installer.elevation().SetHolder(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
                                                           Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
-    Holder* holder = installer.elevated_process();
+    Holder* holder = installer.elevation().holder();
     base::ScopedHandle copy;
     StartCopy(holder, L"hang", &copy);
     base::ScopedHandle setter;
@@ -293,9 +294,9 @@ TEST_F(ElevatedProcessHolderTest, StopEventEndsTheWaitAndAHangingCopyIsTerminate
 // A copy that cannot be terminated (here: a handle without the right to) is reported, not taken for gone.
 TEST_F(ElevatedProcessHolderTest, AFailedTerminationIsReported) {
   TestInstaller installer;
-  installer.SetElevatedProcess(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
+  installer.elevation().SetHolder(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
                                                         Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
-  Holder* holder = installer.elevated_process();
+  Holder* holder = installer.elevation().holder();
   base::ScopedHandle copy;
   StartCopy(holder, L"hang", &copy);
   HANDLE weak = nullptr;

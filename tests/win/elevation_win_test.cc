@@ -246,13 +246,13 @@ TEST(InstallUACUtil, ConsentPromptBehaviorAdminDecidesWhetherPromptsShow) {
 }
 
 TEST(NeedStartThisProcessAsAdmin, AdministratorRestartsElevatedFromVistaOn) {
-  Installer installer(nullptr, nullptr, nullptr, /*start_tasks=*/false);
+  Installer installer(CommandLine(L"lite.exe"), nullptr, nullptr, nullptr, /*start_tasks=*/false);
   {
     base::ScopedOsVersionOverride xp({5, 1, 2600, 0});
     test::ScopedLogCapture log;
     EXPECT_FALSE(installer.NeedStartThisProcessAsAdmin());
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].function, "Installer::NeedStartThisProcessAsAdmin");
+    EXPECT_EQ(log.lines()[0].function, "ElevatedCopyStarter::NeedStart");
     EXPECT_EQ(log.lines()[0].message, "Windows version is not suitable for elevated restart.");
   }
   {
@@ -539,11 +539,11 @@ class StartThisProcessAsAdminTest : public ::testing::Test {
     ::SetEnvironmentVariableW(L"KORVEL_STANDIN_BEHAVIOUR", behaviour_.c_str());
     test::WriteFileBytes(behaviour_, "record=" + base::WideToUtf8(record_) + "\nexit_code=0\n");
     std::memset(SharedDelayedParams(), 0, sizeof(DelayedParams));
-    installer_ = std::make_unique<Installer>(nullptr, nullptr, nullptr, false,
-                                             std::make_unique<StatReporter>(std::make_unique<RecordingSender>(&urls_)));
     // The copy is this test program in its elevated-copy role.
     own_ = CommandLine(test::SelfPath());
     own_.AppendSwitchASCII("child", "execute-as-admin");
+    installer_ = std::make_unique<Installer>(own_, nullptr, nullptr, nullptr, false,
+                                             std::make_unique<StatReporter>(std::make_unique<RecordingSender>(&urls_)));
   }
   void TearDown() override {
     installer_.reset();
@@ -567,10 +567,10 @@ class StartThisProcessAsAdminTest : public ::testing::Test {
 // Under Wine "runas" starts the copy at once. The copy waits for go, then runs setup with the setup
 // command line its parent prepared and the values the parent wrote into the block afterwards.
 TEST_F(StartThisProcessAsAdminTest, StartedCopyRunsSetupOnceReleased) {
-  installer_->set_send_statistics(1);
-  ASSERT_TRUE(installer_->StartThisProcessAsAdmin(own_));
-  ASSERT_NE(installer_->elevated_process(), nullptr);
-  EXPECT_FALSE(installer_->uac_declined());
+  installer_->choices().send_statistics = 1;
+  ASSERT_TRUE(installer_->StartThisProcessAsAdmin());
+  ASSERT_NE(installer_->elevation().holder(), nullptr);
+  EXPECT_FALSE(installer_->elevation().uac_declined());
   EXPECT_TRUE(urls_.empty());
 
   DelayedParamsValues values;
@@ -580,7 +580,7 @@ TEST_F(StartThisProcessAsAdminTest, StartedCopyRunsSetupOnceReleased) {
   values.install_kvpin = 1;
   ASSERT_TRUE(Holder::WriteDelayedParams(values));
   EXPECT_TRUE(installer_->RunModuleInElevatedProcess());
-  EXPECT_EQ(installer_->elevated_process()->exit_code(), 0u);
+  EXPECT_EQ(installer_->elevation().holder()->exit_code(), 0u);
 
   const CommandLine setup = CommandLine::FromString(base::Utf8ToWide(test::ReadFileBytes(record_)));
   EXPECT_EQ(setup.GetProgram(), test::SelfDirectory() + L"standin\\standin_setup.exe");
@@ -599,8 +599,8 @@ TEST_F(StartThisProcessAsAdminTest, StartedCopyRunsSetupOnceReleased) {
 
 // An installer that goes away before releasing its copy tells it to cancel, and the copy ends by itself.
 TEST_F(StartThisProcessAsAdminTest, CopyNeverReleasedCancels) {
-  ASSERT_TRUE(installer_->StartThisProcessAsAdmin(own_));
-  installer_->SetElevatedProcess(nullptr);
+  ASSERT_TRUE(installer_->StartThisProcessAsAdmin());
+  installer_->elevation().SetHolder(nullptr);
   EXPECT_TRUE(Contains(Log(), "Installer started as admin has been unexpectedly synced, wr=1")) << Log();
   EXPECT_FALSE(test::FileExists(record_));
 }
@@ -632,12 +632,12 @@ TEST_F(StartThisProcessAsAdminTest, FailedStartIsCountedAndOnlyADeclineIsRemembe
   for (const INT_PTR inst_app : {static_cast<INT_PTR>(SE_ERR_ACCESSDENIED), static_cast<INT_PTR>(SE_ERR_FNF)}) {
     SCOPED_TRACE(inst_app);
     urls_.clear();
-    installer_->set_uac_declined(false);
+    installer_->elevation().set_uac_declined(false);
     FakeShellExecute::inst_app = inst_app;
-    EXPECT_FALSE(installer_->StartThisProcessAsAdmin(own_));
+    EXPECT_FALSE(installer_->StartThisProcessAsAdmin());
 
-    EXPECT_EQ(installer_->uac_declined(), inst_app == SE_ERR_ACCESSDENIED);
-    EXPECT_EQ(installer_->elevated_process(), nullptr);
+    EXPECT_EQ(installer_->elevation().uac_declined(), inst_app == SE_ERR_ACCESSDENIED);
+    EXPECT_EQ(installer_->elevation().holder(), nullptr);
     ASSERT_EQ(urls_.size(), 1u);
     EXPECT_NE(urls_[0].find(L"clicked_button=uac_declined"), std::wstring::npos) << base::WideToUtf8(urls_[0]);
     EXPECT_NE(urls_[0].find(L"dialog_window=liteinstall"), std::wstring::npos) << base::WideToUtf8(urls_[0]);
@@ -667,8 +667,8 @@ TEST_F(StartThisProcessAsAdminTest, SetupCommandLineNamesTheSeedsWhileTheirFiles
   // Its first data file is written only once the test releases it; no archive, no summary.
   class BlockedInstaller : public Installer {
    public:
-    BlockedInstaller(const BrandPackageInfo* brand, HANDLE entered, HANDLE release)
-        : Installer(nullptr, brand, nullptr, false,
+    BlockedInstaller(const CommandLine& own, const BrandPackageInfo* brand, HANDLE entered, HANDLE release)
+        : Installer(own, nullptr, brand, nullptr, false,
                     std::make_unique<StatReporter>(std::make_unique<DiscardingSender>())),
           entered_(entered),
           release_(release) {}
@@ -689,12 +689,12 @@ TEST_F(StartThisProcessAsAdminTest, SetupCommandLineNamesTheSeedsWhileTheirFiles
   const BrandPackageInfo brand(temp_.path());
   const base::ScopedHandle entered(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   const base::ScopedHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  BlockedInstaller installer(&brand, entered.Get(), release.Get());
+  BlockedInstaller installer(own_, &brand, entered.Get(), release.Get());
   installer.InstallAsync();
   ASSERT_EQ(::WaitForSingleObject(entered.Get(), 60000), WAIT_OBJECT_0);
   SetShellExecuteExForTesting(&FakeShellExecute::Fail);
   FakeShellExecute::inst_app = SE_ERR_ACCESSDENIED;
-  EXPECT_FALSE(installer.StartThisProcessAsAdmin(own_));
+  EXPECT_FALSE(installer.StartThisProcessAsAdmin());
   ::SetEvent(release.Get());
   EXPECT_TRUE(installer.WaitForInstallAsync());
 
@@ -737,10 +737,10 @@ TEST_F(StartThisProcessAsAdminTest, EventsAreTheUsersOwnAndAForeignOneStopsTheSt
   EXPECT_FALSE(Holder::CreateNamedEvent(Holder::kGoEventName).IsValid());
   SetShellExecuteExForTesting(&FakeShellExecute::Fail);
   FakeShellExecute::verb.clear();
-  EXPECT_FALSE(installer_->StartThisProcessAsAdmin(own_));
+  EXPECT_FALSE(installer_->StartThisProcessAsAdmin());
   EXPECT_TRUE(FakeShellExecute::verb.empty()) << "no prompt without the installer's own events";
-  EXPECT_EQ(installer_->elevated_process(), nullptr);
-  EXPECT_FALSE(installer_->uac_declined());
+  EXPECT_EQ(installer_->elevation().holder(), nullptr);
+  EXPECT_FALSE(installer_->elevation().uac_declined());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "installer/util/install_stat_sender_win.h"
 #include "installer/util/registry_util_win.h"
 #include "installer/util/endpoints.h"
+#include "lite_installer/command_line.h"
 #include "lite_installer/install/installer.h"
 #include "lite_installer/install/stat_reporter_win.h"
 #include "zovuzerivo/user_id.h"
@@ -124,12 +125,12 @@ TEST_F(InstallStatSenderTest, WindowReportsReachTheirRequests) {
   std::vector<std::wstring> urls;
   {
     lite_installer::Installer installer(
-        nullptr, nullptr, nullptr, false,
+        lite_installer::CommandLine(L"lite.exe"), nullptr, nullptr, nullptr, false,
         std::make_unique<lite_installer::StatReporter>(std::make_unique<RecordingSender>(&urls)));
-    installer.ReportClickedButton(L"minimize");
-    installer.ReportClickedLink(L"https://korvel.example/licence?lang=uk");
-    installer.ReportChosenCheckbox(L"default");
-    installer.ReportInstallButtonClicked(true, false);
+    installer.window_statistics().ReportClickedButton(L"minimize");
+    installer.window_statistics().ReportClickedLink(L"https://korvel.example/licence?lang=uk");
+    installer.window_statistics().ReportChosenCheckbox(L"default");
+    installer.window_statistics().ReportInstallButtonClicked(true, false);
   }
   const std::wstring prefix = base::Utf8ToWide(std::string(installer::endpoints::kStatisticsHost) +
                                                "/installstats/send/dtype=stred/pid=457/cid=");

@@ -35,6 +35,7 @@
 #include "lite_installer/contract.h"
 #include "lite_installer/elevation/delayed_params_win.h"
 #include "lite_installer/elevation/elevated_process_holder_win.h"
+#include "lite_installer/elevation/elevated_copy_starter_win.h"
 #include "lite_installer/install/installer.h"
 #include "lite_installer/install/stat_reporter_win.h"
 #include "lite_installer/switches.h"
@@ -84,12 +85,12 @@ class RecordingUi : public test::NullInstallerUi {
 
 class TestInstaller : public Installer {
  public:
-  TestInstaller(InstallerUi* ui, const BrandPackageInfo* brand, const DistribInfoParams* params,
-                const std::string& origin)
-      : Installer(ui, brand, params, /*start_tasks=*/false,
+  TestInstaller(const CommandLine& command_line, InstallerUi* ui, const BrandPackageInfo* brand,
+                const DistribInfoParams* params, const std::string& origin)
+      : Installer(command_line, ui, brand, params, /*start_tasks=*/false,
                   std::make_unique<StatReporter>(std::make_unique<test::RedirectingSender>(origin))),
         origin_(origin) {
-    set_uac_notifications_query([] { return true; });
+    elevation().set_uac_notifications_query_for_testing([] { return true; });
   }
 
   DWORD GetRetryDelay() override {
@@ -187,8 +188,9 @@ class InstallerFlowTest : public ::testing::Test {
                           "/browser-setup.arc\"}}");
     return brand;
   }
-  std::unique_ptr<TestInstaller> MakeInstaller(const BrandPackageInfo* brand, InstallerUi* ui = nullptr) {
-    auto installer = std::make_unique<TestInstaller>(ui, brand, &params_, origin_);
+  std::unique_ptr<TestInstaller> MakeInstaller(const BrandPackageInfo* brand, InstallerUi* ui = nullptr,
+                                               const CommandLine& command_line = CommandLine(L"lite.exe")) {
+    auto installer = std::make_unique<TestInstaller>(command_line, ui, brand, &params_, origin_);
     installer->set_browser_window_poll_for_testing(20);
     return installer;
   }
@@ -280,19 +282,19 @@ TEST_F(InstallerFlowTest, CleanInstallation) {
   EXPECT_EQ(events[3].at("new_ver"), "25.2.5.956");
   EXPECT_EQ(events[4].at("uac"), "0");
   EXPECT_EQ(events[5].count("error"), 0u);  // 3 is one of setup's success codes
-  EXPECT_EQ(events[5].at("setup_time"), std::to_string(installer->setup_duration_us() / 1000000));
+  EXPECT_EQ(events[5].at("setup_time"), std::to_string(installer->durations().setup_us / 1000000));
 
   const std::string id = installer->installation_id();
   ASSERT_EQ(id.size(), 36u);
   const std::vector<Vars> summaries = Summaries(id);
   ASSERT_EQ(summaries.size(), 1u);
   EXPECT_EQ(summaries[0].at("result"), "success");
-  EXPECT_EQ(summaries[0].at("time"), std::to_string(installer->install_duration_us() / 1000000));
+  EXPECT_EQ(summaries[0].at("time"), std::to_string(installer->durations().install_us / 1000000));
   // The run's own times lie within what this test measured around it.
-  EXPECT_GT(installer->setup_duration_us(), 0);
-  EXPECT_LE(installer->setup_duration_us(), installer->install_duration_us());
-  EXPECT_LE(installer->install_duration_us(), elapsed_us);
-  EXPECT_LE(installer->download_duration_us(), elapsed_us);
+  EXPECT_GT(installer->durations().setup_us, 0);
+  EXPECT_LE(installer->durations().setup_us, installer->durations().install_us);
+  EXPECT_LE(installer->durations().install_us, elapsed_us);
+  EXPECT_LE(installer->durations().download_us, elapsed_us);
 
   // Setup found every data file named in the registry; afterwards only the seed paths stay.
   const std::wstring temp = temp_.path();
@@ -373,13 +375,12 @@ TEST_F(InstallerFlowTest, SetupEndingWith8IsExplainedAndCounted) {
 // A path too long for the elevated copy's block ends the run after the verification: setup never
 // runs, the window hears of a failure, and the result stays 400.
 TEST_F(InstallerFlowTest, ParametersTheElevatedCopyCannotTakeEndTheRun) {
-  CommandLine* own = CommandLine::ForCurrentProcess();
-  own->AppendSwitchNative(switches::kClidsFile, temp_.path() + std::wstring(kDelayedPathCapacity, L'c'));
+  CommandLine own(L"lite.exe");
+  own.AppendSwitchNative(switches::kClidsFile, temp_.path() + std::wstring(kDelayedPathCapacity, L'c'));
   const auto brand = Brand("/standin/standin_setup/");
   RecordingUi ui;
-  auto installer = MakeInstaller(brand.get(), &ui);
-  own->SetOrRemoveSwitch(switches::kClidsFile, false);
-  installer->SetElevatedProcess(Installer::ElevatedProcessHolder::Create());
+  auto installer = MakeInstaller(brand.get(), &ui, own);
+  installer->elevation().SetHolder(Installer::ElevatedProcessHolder::Create());
   test::ScopedLogCapture log;
   EXPECT_EQ(installer->InstallSync(), 400);
   EXPECT_TRUE(log.Logged("Unexpected error in CreateDelayedParamsMapping()"));
@@ -453,16 +454,9 @@ class BrowserMessageWindow {
 };
 
 TEST_F(InstallerFlowTest, DoNotLaunchBrowserFinishesWithoutWaitingForIt) {
-  CommandLine* own = CommandLine::ForCurrentProcess();
-  own->AppendSwitch(switches::kDoNotLaunchBrowser);
-  // The switch goes again on every way out of this test, failed assertions included.
-  struct RemoveSwitch {
-    CommandLine* command_line;
-    ~RemoveSwitch() { command_line->SetOrRemoveSwitch(switches::kDoNotLaunchBrowser, false); }
-  } remove_switch{own};
   const auto brand = Brand("/standin/standin_setup/");
   RecordingUi ui;
-  auto installer = MakeInstaller(brand.get(), &ui);
+  auto installer = MakeInstaller(brand.get(), &ui, CommandLine::FromString(L"lite.exe --do-not-launch-browser"));
   // At the real pace: a run that entered the wait would now wait for the browser's window.
   installer->set_browser_window_poll_for_testing(Installer::kBrowserWindowPollMs);
   BrowserMessageWindow browser;
@@ -505,7 +499,7 @@ TEST_F(InstallerFlowTest, InstallThreadWaitsForTheClickAndForTheBrowser) {
   EXPECT_TRUE(installer->WaitForInstallAsync());
   EXPECT_EQ(installer->result(), kSetupExitCode);
   EXPECT_EQ(ui.finished, std::vector<int32_t>{1});
-  EXPECT_GT(installer->installation_start_time(), 0);
+  EXPECT_GT(installer->choices().installation_start_time, 0);
   EXPECT_EQ(EventNames(), kSuccessfulRun);
   const std::vector<Vars> summaries = Summaries(installer->installation_id());
   ASSERT_EQ(summaries.size(), 1u);
@@ -564,7 +558,7 @@ TEST_F(InstallerFlowTest, InstallThreadHasComAndAFailedStartIsReported) {
   }
   RecordingUi ui;
   auto installer = MakeInstaller(brand.get(), &ui);
-  installer->set_thread_start_for_testing(
+  installer->install_thread().set_thread_start_for_testing(
       [](void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned, unsigned*) -> uintptr_t { return 0; });
   installer->InstallAsync();
   EXPECT_EQ(ui.errors, std::vector<int32_t>{1});
@@ -577,7 +571,7 @@ TEST_F(InstallerFlowTest, DestructorTerminatesAnInstallThreadThatDoesNotStop) {
   auto installer = MakeInstaller(brand.get());
   installer->blocked = blocked.Get();
   installer->never_set = never_set.Get();
-  installer->set_install_thread_exit_timeout_for_testing(200);
+  installer->install_thread().set_exit_timeout_for_testing(200);
   installer->InstallAsync();
   ASSERT_EQ(::WaitForSingleObject(blocked.Get(), 60000), WAIT_OBJECT_0);
   test::ScopedLogCapture log;
@@ -625,6 +619,11 @@ class ScopedInstallerBlock {
   DelayedParams* block_ = nullptr;
 };
 
+// The real installer's command line, as the installer that starts the elevated copy has it.
+CommandLine RealInstallerCommandLine() {
+  return CommandLine::FromString(L"\"" + test::SelfDirectory() + L"lite_installer.exe\" --silent");
+}
+
 // The elevated path with the real installer as the elevated copy: this test plays the window's
 // part through the Installer (start the copy with "runas", then install), and shares the delayed
 // block with the copy through lite_installer.exe's image mapped here. The copy waits for the go,
@@ -637,8 +636,8 @@ TEST_F(InstallerFlowTest, RealElevatedCopyRunsSetupAfterTheGo) {
   const std::wstring record = temp_.path() + L"received.txt";
   test::WriteFileBytes(behaviour_, "exit_code=0\nrecord=" + base::WideToUtf8(record) + "\n");
   const auto brand = Brand("/standin/standin_setup/");
-  auto installer = MakeInstaller(brand.get());
-  ASSERT_TRUE(installer->StartThisProcessAsAdmin(CommandLine::FromString(L"\"" + installer_exe + L"\" --silent")));
+  auto installer = MakeInstaller(brand.get(), nullptr, RealInstallerCommandLine());
+  ASSERT_TRUE(installer->StartThisProcessAsAdmin());
   // Setup ran in the copy, not here, and its success is the run's.
   EXPECT_EQ(installer->InstallSync(), 0);
   EXPECT_EQ(installer->runs, 0);
@@ -654,10 +653,10 @@ TEST_F(InstallerFlowTest, RealElevatedCopyRunsSetupAfterTheGo) {
   EXPECT_EQ(summaries[0].at("result"), "success");
 }
 
-// Starts the real installer as the elevated copy through |installer| (as the window does) with its
-// log in |copy_temp|, and returns the copy's process, found from the line it logs while it waits.
-base::ScopedHandle StartRealElevatedCopy(Installer* installer, const std::wstring& installer_exe,
-                                         const test::ScopedTempDir& copy_temp) {
+// Starts the real installer as the elevated copy through |installer| (made with
+// RealInstallerCommandLine, as the window does) with its log in |copy_temp|, and returns the copy's
+// process, found from the line it logs while it waits.
+base::ScopedHandle StartRealElevatedCopy(Installer* installer, const test::ScopedTempDir& copy_temp) {
   // The copy inherits this process's environment: its log goes to a directory of this test.
   std::wstring copy_temp_dir = copy_temp.path();
   copy_temp_dir.pop_back();
@@ -667,8 +666,7 @@ base::ScopedHandle StartRealElevatedCopy(Installer* installer, const std::wstrin
   ::GetEnvironmentVariableW(L"TEMP", saved_temp, MAX_PATH);
   ::SetEnvironmentVariableW(L"TMP", copy_temp_dir.c_str());
   ::SetEnvironmentVariableW(L"TEMP", copy_temp_dir.c_str());
-  const bool started =
-      installer->StartThisProcessAsAdmin(CommandLine::FromString(L"\"" + installer_exe + L"\" --silent"));
+  const bool started = installer->StartThisProcessAsAdmin();
   ::SetEnvironmentVariableW(L"TMP", *saved_tmp ? saved_tmp : nullptr);
   ::SetEnvironmentVariableW(L"TEMP", *saved_temp ? saved_temp : nullptr);
   EXPECT_TRUE(started);
@@ -692,11 +690,10 @@ base::ScopedHandle StartRealElevatedCopy(Installer* installer, const std::wstrin
 // The installer going away before it releases its copy tells the real copy to cancel: the copy ends
 // by itself with -1 (the holder's bounded wait would have terminated it with 0) and never runs setup.
 TEST_F(InstallerFlowTest, RealElevatedCopyCancelsWhenTheInstallerGoesAwayBeforeGo) {
-  const std::wstring installer_exe = test::SelfDirectory() + L"lite_installer.exe";
   test::ScopedTempDir copy_temp;
   const auto brand = Brand("/standin/standin_setup/");
-  auto installer = MakeInstaller(brand.get());
-  const base::ScopedHandle copy = StartRealElevatedCopy(installer.get(), installer_exe, copy_temp);
+  auto installer = MakeInstaller(brand.get(), nullptr, RealInstallerCommandLine());
+  const base::ScopedHandle copy = StartRealElevatedCopy(installer.get(), copy_temp);
   ASSERT_TRUE(copy.IsValid());
 
   installer.reset();
@@ -726,8 +723,8 @@ TEST_F(InstallerFlowTest, RealElevatedCopyRunsNothingAnotherProcessSlipsIntoTheB
     SCOPED_TRACE(base::WideToUtf8(c.archive));
     test::ScopedTempDir copy_temp;
     const auto brand = Brand("/standin/standin_setup/");
-    auto installer = MakeInstaller(brand.get());
-    const base::ScopedHandle copy = StartRealElevatedCopy(installer.get(), installer_exe, copy_temp);
+    auto installer = MakeInstaller(brand.get(), nullptr, RealInstallerCommandLine());
+    const base::ScopedHandle copy = StartRealElevatedCopy(installer.get(), copy_temp);
     ASSERT_TRUE(copy.IsValid());
     const test::ScopedProcessEnd end_copy(copy.Get());
 

@@ -74,7 +74,7 @@ class TestInstaller : public Installer {
  public:
   TestInstaller(InstallerUi* ui, const BrandPackageInfo* brand, const DistribInfoParams* params,
                 const std::string& origin)
-      : Installer(ui, brand, params, /*start_tasks=*/false,
+      : Installer(CommandLine(L"lite.exe"), ui, brand, params, /*start_tasks=*/false,
                   std::make_unique<StatReporter>(std::make_unique<test::RedirectingSender>(origin))) {}
 
   DWORD GetRetryDelay() override {
@@ -225,7 +225,7 @@ TEST_F(InstallerModuleTest, DownloadsOnTheFirstAttemptAndReportsIt) {
   // The archive served here is the installer itself, so its version becomes the new version.
   EXPECT_EQ(events[2].at("new_ver"), "25.2.5.956");
   EXPECT_EQ(events[2].at("install_type"), "normal");
-  EXPECT_EQ(events[2].at("download_time"), std::to_string(installer->download_duration_us() / 1000000));
+  EXPECT_EQ(events[2].at("download_time"), std::to_string(installer->durations().download_us / 1000000));
 
   // The window hears of the progress, and of the time left with the setup's reserve added.
   ASSERT_FALSE(ui.progress.empty());
@@ -482,11 +482,11 @@ TEST_F(InstallerModuleTest, VersionedAddressFollowsTheThirtyDayRule) {
     set_last_write(c.file, c.last_write_us);
     const auto brand = Brand("/ok/", "\"setup_url_version\": \"" + c.version_url + "\", ");
     auto installer = MakeInstaller(brand.get());
-    installer->set_clock_for_testing([] { return kTestNowUs; });
+    installer->set_clocks_for_testing([] { return kTestNowUs; }, nullptr);
     installer->creation_path = c.file;
 
     test::ScopedLogCapture log;
-    const DownloadUrlList urls = installer->GetDownloadUrls(false);
+    const DownloadUrlList urls = installer->archive_download().GetDownloadUrls(false);
     DownloadUrlList expected = {{plain_url, 6}};
     if (c.versioned_used) expected = {{c.version_url + "?from_installer=true", 3}, {plain_url, 3}};
     EXPECT_EQ(urls, expected);
@@ -522,18 +522,18 @@ TEST_F(InstallerModuleTest, OlderSystemsGetTheirFixedAddress) {
   {
     base::ScopedOsVersionOverride windows7({6, 1, 7601, 0});
     EXPECT_EQ(
-        installer->GetDownloadUrls(true),
+        installer->archive_download().GetDownloadUrls(true),
         (DownloadUrlList{
             {std::string(installer::endpoints::kDownloadCdn) + "/browser/win7/acme/browser-setup.arc?from_installer=true", 6}}));
   }
   {
     base::ScopedOsVersionOverride xp({5, 1, 2600, 0});
-    EXPECT_EQ(installer->GetDownloadUrls(false),
+    EXPECT_EQ(installer->archive_download().GetDownloadUrls(false),
               (DownloadUrlList{{std::string(installer::endpoints::kDownloadCdn) +
                                     "/browser-partners/_xp_builds/browser-setup.arc?from_installer=true",
                                 6}}));
   }
-  EXPECT_EQ(installer->GetDownloadUrls(true), (DownloadUrlList{{SetupUrl("/ok64/") + "?from_installer=true", 3},
+  EXPECT_EQ(installer->archive_download().GetDownloadUrls(true), (DownloadUrlList{{SetupUrl("/ok64/") + "?from_installer=true", 3},
                                                                {SetupUrl("/ok/") + "?from_installer=true", 3}}));
 }
 

@@ -23,7 +23,9 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
+#include "lite_installer/elevation/elevated_copy_starter_win.h"
 #include "lite_installer/install/installer.h"
+#include "lite_installer/install/setup_command_line.h"
 #include "lite_installer/install/installer_data_files_win.h"
 #include "lite_installer/install/installer_ui.h"
 #include "lite_installer/switches.h"
@@ -47,18 +49,6 @@ constexpr char kMasterPreferences[] = R"({
     }
 })";
 
-// Replaces the process's command line, which the Installer reads, while it lives.
-class ScopedProcessCommandLine {
- public:
-  explicit ScopedProcessCommandLine(const std::wstring& line) : saved_(*CommandLine::ForCurrentProcess()) {
-    *CommandLine::ForCurrentProcess() = CommandLine::FromString(line);
-  }
-  ~ScopedProcessCommandLine() { *CommandLine::ForCurrentProcess() = saved_; }
-
- private:
-  const CommandLine saved_;
-};
-
 class FixedWindowUi : public test::NullInstallerUi {
  public:
   uintptr_t GetWindowHandle() override { return 0x10203; }
@@ -66,8 +56,9 @@ class FixedWindowUi : public test::NullInstallerUi {
 
 class DataTestInstaller : public Installer {
  public:
-  DataTestInstaller(InstallerUi* ui, const BrandPackageInfo* brand, const DistribInfoParams* params)
-      : Installer(ui, brand, params, /*start_tasks=*/false) {}
+  DataTestInstaller(const std::wstring& own_command_line, InstallerUi* ui, const BrandPackageInfo* brand,
+                    const DistribInfoParams* params)
+      : Installer(CommandLine::FromString(own_command_line), ui, brand, params, /*start_tasks=*/false) {}
 };
 
 int64_t FixedInterruptTime() { return 424242; }
@@ -186,9 +177,8 @@ TEST_F(InstallerDataFilesTest, SwitchPathsAreUsedUntouched) {
   EXPECT_EQ(writer.written.size(), 3u);
 
   // The installer hands the same paths to setup.
-  ScopedProcessCommandLine command_line(line);
   const BrandPackageInfo brand(temp_.path());
-  DataTestInstaller installer(nullptr, &brand, nullptr);
+  DataTestInstaller installer(line, nullptr, &brand, nullptr);
   const CommandLine setup = installer.BuildSetupCommandLine(L"C:\\setup.arc", true);
   EXPECT_EQ(setup.GetSwitchValue(switches::kClidsFile), clids);
   EXPECT_EQ(setup.GetSwitchValue(switches::kAbtConfigResourceFile), abt);
@@ -240,7 +230,7 @@ TEST_F(InstallerDataFilesTest, WithoutATemporaryDirectoryNothingIsWritten) {
 }
 
 TEST_F(InstallerDataFilesTest, ExtractResourceToFile) {
-  DataTestInstaller installer(nullptr, nullptr, nullptr);
+  DataTestInstaller installer(L"lite.exe", nullptr, nullptr, nullptr);
   const std::wstring path = temp_.path() + L"out";
   test::WriteFileBytes(path, "older and longer content than the resource");
 
@@ -276,19 +266,18 @@ class InstallerSetupCommandLineTest : public ::testing::Test {
 
 TEST_F(InstallerSetupCommandLineTest, FromTheInstallersState) {
   base::ScopedOsVersionOverride windows10({10, 0, 19045, 0});
-  ScopedProcessCommandLine command_line(L"C:\\dl\\lite.exe --brand-name=auto --silent");
-  DataTestInstaller installer(&ui_, &brand_, &params_);
-  installer.set_interrupt_clock_for_testing(&FixedInterruptTime);
+  DataTestInstaller installer(L"C:\\dl\\lite.exe --brand-name=auto --silent", &ui_, &brand_, &params_);
+  installer.set_clocks_for_testing(nullptr, &FixedInterruptTime);
   installer.WriteInstallerDataFiles();
-  installer.SetMakeDefault(true);
-  installer.set_send_statistics(1);
-  installer.set_install_kvpin(false);
-  installer.SetBrowserPresence("user");
-  installer.set_uac_declined(true);
+  installer.choices().SetMakeDefault(true, base::GetWindowsVersion());
+  installer.choices().send_statistics = 1;
+  installer.choices().install_kvpin = false;
+  installer.window_statistics().SetBrowserPresence("user");
+  installer.elevation().set_uac_declined(true);
   installer.OnInstallButtonPressed();
   installer.ContinueInstallation();
-  EXPECT_EQ(installer.install_button_time(), 424242);
-  EXPECT_EQ(installer.installation_start_time(), 424242);
+  EXPECT_EQ(installer.choices().install_button_time, 424242);
+  EXPECT_EQ(installer.choices().installation_start_time, 424242);
 
   // Paths hold backslashes, so they are rendered quoted.
   const std::string dir = base::WideToUtf8(temp_.path());
@@ -318,13 +307,12 @@ TEST_F(InstallerSetupCommandLineTest, FromTheInstallersState) {
 }
 
 TEST_F(InstallerSetupCommandLineTest, NoUiNoChoices) {
-  ScopedProcessCommandLine command_line(L"lite.exe --system-level");
-  DataTestInstaller installer(nullptr, nullptr, &params_);
-  EXPECT_FALSE(installer.make_default());
-  EXPECT_EQ(installer.send_statistics(), 0);
-  EXPECT_TRUE(installer.install_kvpin());
+  DataTestInstaller installer(L"lite.exe --system-level", nullptr, nullptr, &params_);
+  EXPECT_FALSE(installer.choices().make_default);
+  EXPECT_EQ(installer.choices().send_statistics, 0);
+  EXPECT_TRUE(installer.choices().install_kvpin);
   EXPECT_TRUE(installer.launch_allowed());
-  EXPECT_FALSE(installer.uac_declined());
+  EXPECT_FALSE(installer.elevation().uac_declined());
   // `system-level` sets the elevation mode to 0 whatever "uac" says.
   EXPECT_EQ(base::WideToUtf8(installer.BuildSetupCommandLine(L"setup.arc", true).GetCommandLineString()),
             "setup.arc --clids-file --installerdata --progress-window=0 --system-level --testids=77/x"
@@ -339,31 +327,28 @@ TEST_F(InstallerSetupCommandLineTest, MakeDefaultIsIgnoredOnWindows8) {
       {{6, 1, 7601, 0}, true},   {{6, 2, 9200, 0}, false},  {{6, 3, 9600, 0}, false},
       {{10, 0, 10240, 0}, true}, {{10, 0, 22631, 0}, true}, {{5, 1, 2600, 0}, true},
   };
-  ScopedProcessCommandLine command_line(L"lite.exe");
   for (const Case& c : cases) {
     base::ScopedOsVersionOverride version(c.version);
-    DataTestInstaller installer(nullptr, &brand_, nullptr);
-    installer.SetMakeDefault(true);
-    EXPECT_EQ(installer.make_default(), c.kept) << c.version.major << "." << c.version.minor;
+    DataTestInstaller installer(L"lite.exe", nullptr, &brand_, nullptr);
+    installer.choices().SetMakeDefault(true, base::GetWindowsVersion());
+    EXPECT_EQ(installer.choices().make_default, c.kept) << c.version.major << "." << c.version.minor;
     EXPECT_EQ(installer.BuildSetupCommandLine(L"s", true).HasSwitch(switches::kMakeBrowserDefaultAfterImport), c.kept);
   }
 }
 
 TEST_F(InstallerSetupCommandLineTest, LaunchAllowedAndTheSwitch) {
   {
-    ScopedProcessCommandLine command_line(L"lite.exe");
-    DataTestInstaller installer(nullptr, nullptr, nullptr);
+    DataTestInstaller installer(L"lite.exe", nullptr, nullptr, nullptr);
     EXPECT_TRUE(installer.ShouldLaunchBrowser());
     CommandLine line(L"x");
-    installer.AddDoNotLaunchSwitch(&line);
+    AddDoNotLaunchSwitch(installer.launch_allowed(), &line);
     EXPECT_FALSE(line.HasSwitch(switches::kDoNotLaunchBrowser));
     installer.set_launch_allowed(false);
     EXPECT_FALSE(installer.ShouldLaunchBrowser());
-    installer.AddDoNotLaunchSwitch(&line);
+    AddDoNotLaunchSwitch(installer.launch_allowed(), &line);
     EXPECT_TRUE(line.HasSwitch(switches::kDoNotLaunchBrowser));
   }
-  ScopedProcessCommandLine command_line(L"lite.exe --do-not-launch-browser");
-  DataTestInstaller installer(nullptr, nullptr, nullptr);
+  DataTestInstaller installer(L"lite.exe --do-not-launch-browser", nullptr, nullptr, nullptr);
   EXPECT_FALSE(installer.ShouldLaunchBrowser());
 }
 
@@ -386,10 +371,9 @@ TEST(UnbiasedInterruptTime, FallsBackToTheTickCounts) {
   EXPECT_LE(from32, static_cast<int64_t>(::GetTickCount()) * 1000);
   EXPECT_EQ(from32 % 1000, 0);
   // The installer's real clock reaches the button time.
-  ScopedProcessCommandLine command_line(L"lite.exe");
-  DataTestInstaller installer(nullptr, nullptr, nullptr);
+  DataTestInstaller installer(L"lite.exe", nullptr, nullptr, nullptr);
   installer.OnInstallButtonPressed();
-  EXPECT_GT(installer.install_button_time(), 0);
+  EXPECT_GT(installer.choices().install_button_time, 0);
 }
 
 }  // namespace
@@ -412,11 +396,10 @@ TEST_F(InstallerSetupCommandLineTest, TheStandInSetupReceivesTheWholeHandOver) {
 
   const std::wstring own =
       L"C:\\dl\\lite.exe --silent --distr-info-params=banerid=b1&uts2=1&webntp=1&scup=1&pwexp=w1 --x-unknown=kept";
-  ScopedProcessCommandLine command_line(own);
   DistribInfoParams params;
-  ASSERT_TRUE(params.Init(*CommandLine::ForCurrentProcess(), temp_.path()));
+  ASSERT_TRUE(params.Init(CommandLine::FromString(own), temp_.path()));
   {
-    Installer installer(nullptr, &brand_, &params, /*start_tasks=*/true);
+    Installer installer(CommandLine::FromString(own), nullptr, &brand_, &params, /*start_tasks=*/true);
     installer.WriteInstallerDataFiles();
     ASSERT_TRUE(installer.RunModule(standin, installer.BuildSetupCommandLine(standin, true)));
     EXPECT_EQ(installer.result(), 0);

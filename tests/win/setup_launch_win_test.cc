@@ -100,8 +100,8 @@ TEST_F(SetupLaunchTest, SetupRunsHiddenWithSourceLiteAndItsExitCodeIsJudged) {
     WriteBehaviour(c.exit_code);
     ::DeleteFileW(record_.c_str());
     RecordingUi ui;
-    Installer installer(&ui, nullptr, nullptr, /*start_tasks=*/false);
-    installer.set_create_process_for_testing(&RecordAndCreate);
+    Installer installer(CommandLine(L"lite.exe"), &ui, nullptr, nullptr, /*start_tasks=*/false);
+    installer.setup_launcher().set_create_process_for_testing(&RecordAndCreate);
     CommandLine own = CommandLine::FromString(L"lite_installer.exe --silent --brand-name=acme");
     test::ScopedLogCapture log;
 
@@ -138,8 +138,8 @@ TEST_F(SetupLaunchTest, SetupRunsHiddenWithSourceLiteAndItsExitCodeIsJudged) {
 
 TEST_F(SetupLaunchTest, SetupForAnotherProcessorIsRecordedForTheWindow) {
   RecordingUi ui;
-  Installer installer(&ui, nullptr, nullptr, /*start_tasks=*/false);
-  installer.set_create_process_for_testing(&FailWithMachineTypeMismatch);
+  Installer installer(CommandLine(L"lite.exe"), &ui, nullptr, nullptr, /*start_tasks=*/false);
+  installer.setup_launcher().set_create_process_for_testing(&FailWithMachineTypeMismatch);
   test::ScopedLogCapture log;
 
   EXPECT_FALSE(installer.RunModule(standin_, CommandLine(L"lite_installer.exe")));
@@ -153,7 +153,7 @@ TEST_F(SetupLaunchTest, SetupForAnotherProcessorIsRecordedForTheWindow) {
 }
 
 TEST_F(SetupLaunchTest, OtherCreationFailuresAreNoErrorKind) {
-  Installer installer(nullptr, nullptr, nullptr, /*start_tasks=*/false);
+  Installer installer(CommandLine(L"lite.exe"), nullptr, nullptr, nullptr, /*start_tasks=*/false);
   test::ScopedLogCapture log;
   EXPECT_FALSE(installer.RunModule(temp_.path() + L"no such setup.exe", CommandLine(L"lite_installer.exe")));
   EXPECT_EQ(GetSetupErrorKind(), SetupErrorKind::kNone);
@@ -164,9 +164,9 @@ TEST_F(SetupLaunchTest, OtherCreationFailuresAreNoErrorKind) {
 
 TEST_F(SetupLaunchTest, WithoutExitCodeOutputAnEndedProcessCountsAsRun) {
   WriteBehaviour(7);
-  Installer installer(nullptr, nullptr, nullptr, /*start_tasks=*/false);
+  Installer installer(CommandLine(L"lite.exe"), nullptr, nullptr, nullptr, /*start_tasks=*/false);
   const std::wstring line = CommandLine(standin_).GetCommandLineString();
-  EXPECT_TRUE(installer.RunModuleAndWait(nullptr, line, nullptr));
+  EXPECT_TRUE(installer.setup_launcher().RunAndWait(nullptr, nullptr, line, nullptr));
   EXPECT_EQ(GetSetupErrorKind(), SetupErrorKind::kNone);
   EXPECT_EQ(installer.result(), 400);
   EXPECT_EQ(test::ReadFileBytes(record_), base::WideToUtf8(line));

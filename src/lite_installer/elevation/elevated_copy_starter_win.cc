@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/log_statement.h"
 #include "base/windows_version.h"
@@ -9,7 +10,7 @@
 #include "lite_installer/contract.h"
 #include "lite_installer/elevation/elevated_process_holder_win.h"
 #include "lite_installer/elevation/elevation_decisions.h"
-#include "lite_installer/install/installer.h"
+#include "lite_installer/install/window_statistics_win.h"
 #include "lite_installer/elevation/uac_util_win.h"
 
 namespace lite_installer {
@@ -40,33 +41,33 @@ void SetShellExecuteExForTesting(ShellExecuteExFunction shell_execute) {
   g_shell_execute = shell_execute ? shell_execute : &::ShellExecuteExW;
 }
 
-bool Installer::NeedStartThisProcessAsAdmin() const {
-  const ElevationCheck check =
-      CheckNeedStartThisProcessAsAdmin(InstallUACUtil::IsUserAnAdminGroup(::GetCurrentProcess()),
-                                       base::GetWindowsVersion(), *CommandLine::ForCurrentProcess());
+ElevatedCopyStarter::ElevatedCopyStarter(const CommandLine& own_command_line, WindowStatistics* statistics)
+    : own_command_line_(own_command_line), statistics_(statistics) {}
+
+ElevatedCopyStarter::~ElevatedCopyStarter() = default;
+
+bool ElevatedCopyStarter::NeedStart() const {
+  const ElevationCheck check = CheckNeedStartThisProcessAsAdmin(
+      InstallUACUtil::IsUserAnAdminGroup(::GetCurrentProcess()), base::GetWindowsVersion(), own_command_line_);
   if (!check.need) LOG(INFO) << check.reason;
   return check.need;
 }
 
-bool Installer::StartThisProcessAsAdmin() { return StartThisProcessAsAdmin(*CommandLine::ForCurrentProcess()); }
-
-bool Installer::StartThisProcessAsAdmin(const CommandLine& own_command_line) {
-  const CommandLine setup_command_line = BuildSetupCommandLine(contract::kElevatedProgramPlaceholder, false);
-  const CommandLine elevated =
-      BuildElevatedCommandLine(own_command_line, ::GetCurrentProcessId(), setup_command_line.GetCommandLineString());
+bool ElevatedCopyStarter::Start(const std::wstring& setup_command_line) {
+  const CommandLine elevated = BuildElevatedCommandLine(own_command_line_, ::GetCurrentProcessId(), setup_command_line);
   // The program as this process was started, not looked up again.
-  const std::wstring file = own_command_line.GetProgram();
+  const std::wstring file = own_command_line_.GetProgram();
   const std::wstring parameters = RenderParametersOnly(elevated);
 
   HWND prompt_window = CreatePromptOwnerWindow(true);
   // The previous copy goes first: it must be told to cancel and be gone before the new events are
   // made, or the new copy would meet the old copy's events in their old state.
-  SetElevatedProcess(nullptr);
-  SetElevatedProcess(ElevatedProcessHolder::Create());
-  if (!elevated_process_->HasEvents()) {
+  SetHolder(nullptr);
+  SetHolder(Installer::ElevatedProcessHolder::Create());
+  if (!holder_->HasEvents()) {
     // Without its own events the copy could be released or cancelled by someone else: no prompt.
     LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot create the events of the elevated installer.";
-    SetElevatedProcess(nullptr);
+    SetHolder(nullptr);
     if (prompt_window) ::DestroyWindow(prompt_window);
     return false;
   }
@@ -80,16 +81,26 @@ bool Installer::StartThisProcessAsAdmin(const CommandLine& own_command_line) {
   info.lpParameters = parameters.c_str();
   info.nShow = SW_SHOW;
   if (g_shell_execute(&info)) {
-    elevated_process_->SetProcess(info.hProcess, prompt_window);
+    holder_->SetProcess(info.hProcess, prompt_window);
     return true;
   }
 
   // Declined or failed: counted, remembered for setup, and the installation goes on unelevated.
-  ReportClickedButton(kUacDeclinedButton);
-  SetElevatedProcess(nullptr);
+  statistics_->ReportClickedButton(kUacDeclinedButton);
+  SetHolder(nullptr);
   uac_declined_ = reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_ACCESSDENIED;
   if (prompt_window) ::DestroyWindow(prompt_window);
   return false;
+}
+
+void ElevatedCopyStarter::SetHolder(std::unique_ptr<Installer::ElevatedProcessHolder> holder) {
+  // The old copy is dealt with (cancelled, awaited) before the new holder takes its place.
+  holder_.reset();
+  holder_ = std::move(holder);
+}
+
+bool ElevatedCopyStarter::AreUacNotificationsEnabled() const {
+  return uac_notifications_query_ ? uac_notifications_query_() : InstallUACUtil::AreUACNotificationsEnabled();
 }
 
 }  // namespace lite_installer

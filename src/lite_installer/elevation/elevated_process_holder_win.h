@@ -15,6 +15,7 @@
 #include "lite_installer/elevation/delayed_params.h"
 #include "lite_installer/install/installer.h"
 
+
 namespace lite_installer {
 
 class Installer::ElevatedProcessHolder {

@@ -12,7 +12,8 @@
 #include "lite_installer/elevation/elevated_process_holder_win.h"
 #include "lite_installer/elevation/elevation_decisions.h"
 #include "lite_installer/exit_codes.h"
-#include "lite_installer/install/installer.h"
+#include "lite_installer/install/setup_launcher_win.h"
+#include "lite_installer/install/verify_setup_archive_win.h"
 #include "lite_installer/elevation/pinned_archive_win.h"
 #include "lite_installer/switches.h"
 
@@ -63,18 +64,17 @@ int ExecuteAsAdmin() {
   const HWND parent_window = reinterpret_cast<HWND>(
       static_cast<uintptr_t>(ParseWindowHandle(setup_command_line.GetSwitchValue(switches::kProgressWindow))));
   ElevatedInstallerUi ui(parent_window);
-  bool success = false;
-  {
-    Installer installer(&ui, nullptr, nullptr, /*start_tasks=*/false);
-    if (!installer.VerifyModule(archive_path)) {
-      LOG_ERROR_WITH_CODE(::GetLastError()) << "Module verification failed: " << archive_path;
-      return kExitElevatedFailure;
-    }
-    LOG(INFO) << "Verification succeeded: " << archive_path;
-    // The archive stays pinned until setup, started from it, has ended.
-    success = installer.RunModule(archive_path, setup_command_line);
-    LOG(INFO) << "RunModule results: success=" << (success ? 1 : 0) << " error_code=" << installer.result();
+  if (!VerifySetupArchive(archive_path)) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Module verification failed: " << archive_path;
+    return kExitElevatedFailure;
   }
+  LOG(INFO) << "Verification succeeded: " << archive_path;
+  // The archive stays pinned until setup, started from it, has ended. Nothing stops this copy but
+  // setup's end: the installer that released it waits for it.
+  SetupLauncher launcher(/*stop_event=*/nullptr);
+  int32_t error_code = kExitNothingRan;
+  const bool success = launcher.RunSetup(&ui, archive_path, setup_command_line, &error_code);
+  LOG(INFO) << "RunModule results: success=" << (success ? 1 : 0) << " error_code=" << error_code;
   return success ? kExitElevatedSuccess : kExitElevatedFailure;
 }
 

@@ -1,8 +1,10 @@
 #include "lite_installer/install/download_urls.h"
 
-#include <limits>
+#include <utility>
 
+#include "base/log_statement.h"
 #include "lite_installer/config/brand_package_info.h"
+#include "lite_installer/install/time_units.h"
 #include "installer/util/endpoints.h"
 
 namespace lite_installer {
@@ -44,6 +46,24 @@ DownloadUrlList BrandConfigDownloadUrls(const BrandSetupUrls& brand, bool x64, b
   return urls;
 }
 
+DownloadUrlList SelectDownloadUrls(base::WindowsVersion version, const BrandSetupUrls& brand, bool x64,
+                                   std::string_view cdn_base, const std::function<bool()>& versioned_url_allowed) {
+  std::optional<DownloadUrlList> urls = FixedDownloadUrls(version, brand, cdn_base);
+  if (!urls) {
+    if (x64 && brand.setup_url64.empty()) LOG(WARNING) << "Setup url x64 empty!";
+    urls = BrandConfigDownloadUrls(brand, x64, versioned_url_allowed());
+  }
+  AppendFromInstallerQuery(&*urls);
+  return std::move(*urls);
+}
+
+std::wstring WidenUrlBytes(const std::string& bytes) {
+  std::wstring wide;
+  wide.reserve(bytes.size());
+  for (char c : bytes) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+  return wide;
+}
+
 void AppendFromInstallerQuery(DownloadUrlList* urls) {
   for (DownloadUrl& entry : *urls) entry.url += installer::endpoints::kFromInstallerQuery;
 }
@@ -54,24 +74,8 @@ VersionedSetupUrlForm ClassifyVersionedSetupUrl(std::string_view url) {
   return VersionedSetupUrlForm::kUsable;
 }
 
-int64_t SaturatingSubtract(int64_t a, int64_t b) {
-  int64_t difference = 0;
-  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
-  return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
-
 bool IsYoungEnoughForVersionedUrl(int64_t now_us, int64_t creation_us) {
   return SaturatingSubtract(now_us, creation_us) < kVersionedSetupUrlMaxAgeUs;
-}
-
-int64_t FileTimeUnitsToMicros(uint64_t units) {
-  if (units == std::numeric_limits<uint64_t>::max()) return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(units / 10);
-}
-
-int64_t VersionDateToMicros(uint64_t date) {
-  constexpr uint64_t kLargest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  return static_cast<int64_t>(date > kLargest ? kLargest : date);
 }
 
 bool ShouldKeepPartialDownload(uint32_t received, uint32_t content_length) {

@@ -5,6 +5,7 @@
 #define LITE_INSTALLER_INSTALL_DOWNLOAD_URLS_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,16 @@ std::optional<DownloadUrlList> FixedDownloadUrls(base::WindowsVersion version, c
 // a list of one. Empty addresses are left out.
 DownloadUrlList BrandConfigDownloadUrls(const BrandSetupUrls& brand, bool x64, bool versioned_url_allowed);
 
+// The addresses to try, in order: FixedDownloadUrls for the older systems, else the brand
+// configuration's list (warning when |x64| finds no 64-bit address; |versioned_url_allowed| is asked
+// only then), each marked as requested by the installer.
+DownloadUrlList SelectDownloadUrls(base::WindowsVersion version, const BrandSetupUrls& brand, bool x64,
+                                   std::string_view cdn_base, const std::function<bool()>& versioned_url_allowed);
+
+// Download addresses are ASCII: each byte becomes one character (no byte is lost or merged, whatever
+// a brand configuration holds).
+std::wstring WidenUrlBytes(const std::string& bytes);
+
 // Marks every address as requested by the installer, whether or not it already has a query.
 void AppendFromInstallerQuery(DownloadUrlList* urls);
 
@@ -64,19 +75,9 @@ enum class VersionedSetupUrlForm {
 };
 VersionedSetupUrlForm ClassifyVersionedSetupUrl(std::string_view url);
 
-// a - b, clamped to the signed 64-bit range.
-int64_t SaturatingSubtract(int64_t a, int64_t b);
-
 // Whether an installer file made at |creation_us| is young enough at |now_us| for the versioned
 // address. A creation time in the future counts as young.
 bool IsYoungEnoughForVersionedUrl(int64_t now_us, int64_t creation_us);
-
-// File times (100-nanosecond units) as microseconds: 0 stays 0, the all-ones value ("no time")
-// becomes the largest time.
-int64_t FileTimeUnitsToMicros(uint64_t units);
-// A version resource's file date taken as microseconds; values past the signed range become the
-// largest time.
-int64_t VersionDateToMicros(uint64_t date);
 
 // After a failed attempt the partial file is kept for resumption only when at least a tenth of the
 // announced length arrived; with an unknown length (0) it is kept. Computed in 64 bits so that long

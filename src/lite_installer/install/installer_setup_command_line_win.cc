@@ -1,12 +1,12 @@
-// The Installer's side of setup's command line and of the user's choices that go into it.
-#include "base/unbiased_interrupt_time_win.h"
+// The Installer's side of setup's command line: what it gathers from the brand, the distribution,
+// the user's choices and the installation's files.
 #include "base/utf_string.h"
-#include "base/windows_version.h"
 #include "installer/util/install_stat_params.h"
 #include "lite_installer/install/async_install_tasks_win.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
+#include "lite_installer/elevation/elevated_copy_starter_win.h"
 #include "lite_installer/install/installer.h"
 #include "lite_installer/install/installer_ui.h"
 #include "lite_installer/install/setup_command_line.h"
@@ -30,12 +30,12 @@ std::string ParamOrEmpty(const DistribInfoParams* params, const char* key) {
 }  // namespace
 
 CommandLine Installer::BuildSetupCommandLine(const std::wstring& module_path, bool direct) {
-  const CommandLine& own = *CommandLine::ForCurrentProcess();
+  const CommandLine& own = command_line_;
   SetupCommandLineInputs in;
   in.own_command_line = own;
   in.module_path = module_path;
   in.direct = direct;
-  in.uac_declined = uac_declined_;
+  in.uac_declined = elevation_->uac_declined();
   in.window_handle = ui_ ? ui_->GetWindowHandle() : 0;
 
   if (brand_info_) {
@@ -57,18 +57,19 @@ CommandLine Installer::BuildSetupCommandLine(const std::wstring& module_path, bo
   const BrandPackageInfo no_brand(temp_dir_);
   in.elevation_mode = GetUacMode(brand_info_ ? *brand_info_ : no_brand, distrib_params_, own);
 
-  in.make_default = make_default_;
-  in.send_statistics = send_statistics_;
-  in.install_kvpin = install_kvpin_;
-  in.install_button_time = install_button_time_;
-  in.installation_start_time = installation_start_time_;
+  in.make_default = choices_.make_default;
+  in.send_statistics = choices_.send_statistics;
+  in.install_kvpin = choices_.install_kvpin;
+  in.install_button_time = choices_.install_button_time;
+  in.installation_start_time = choices_.installation_start_time;
 
-  in.installer_data_path = installer_data_path();
-  in.clids_file_path = clids_file_path();
-  in.website_icon_path = website_icon_path();
-  in.abt_config_path = abt_config_path();
-  in.variations_path = variations_path();
-  in.partner_package_override_path = partner_package_override_path_;
+  const InstallerDataFilePaths& data = data_files_.paths();
+  in.installer_data_path = data.installer_data;
+  in.clids_file_path = data.clids;
+  in.website_icon_path = data.website_icon;
+  in.abt_config_path = data.abt_config;
+  in.variations_path = data.variations;
+  // This installer has no partner package override.
 
   in.browser_presence = base::WideToUtf8(stat_reporter_->GetParam(installer::StatParam::kBrowserPresent));
   in.test_ids = FormatTestIds(test_ids_, ";");
@@ -89,44 +90,8 @@ BackgroundTaskPaths Installer::GetBackgroundTaskPaths() const {
   return paths;
 }
 
-void Installer::SetMakeDefault(bool make_default) {
-  const base::WindowsVersion version = base::GetWindowsVersion();
-  if (version < base::VERSION_WIN8 || version >= base::VERSION_WIN10) make_default_ = make_default;
-}
-
-void Installer::SetBrowserPresence(const std::string& presence) {
-  stat_reporter_->SetParam(installer::StatParam::kBrowserPresent, presence);
-}
-
-void Installer::ReportClickedButton(const std::wstring& name) {
-  stat_reporter_->SendDialogEvent(installer::DialogEvent(installer::DialogChoice::kClickedButton, name));
-}
-
-void Installer::ReportClickedLink(const std::wstring& address) {
-  stat_reporter_->SendDialogEvent(installer::DialogEvent(installer::DialogChoice::kClickedLink, address));
-}
-
-void Installer::ReportChosenCheckbox(const std::wstring& name) {
-  stat_reporter_->SendDialogEvent(installer::DialogEvent(installer::DialogChoice::kChosenCheckbox, name));
-}
-
-void Installer::ReportInstallButtonClicked(bool checkbox_default, bool checkbox_sendstat) {
-  stat_reporter_->Send(installer::InstallButtonClickedEvent(checkbox_default, checkbox_sendstat));
-}
-
-void Installer::OnInstallButtonPressed() { install_button_time_ = interrupt_clock_(); }
-
-void Installer::ContinueInstallation() {
-  installation_start_time_ = interrupt_clock_();
-  install_thread_.Continue();
-}
-
 bool Installer::ShouldLaunchBrowser() const {
-  return launch_allowed_ && !CommandLine::ForCurrentProcess()->HasSwitch(switches::kDoNotLaunchBrowser);
-}
-
-void Installer::AddDoNotLaunchSwitch(CommandLine* command_line) const {
-  lite_installer::AddDoNotLaunchSwitch(launch_allowed_, command_line);
+  return launch_allowed_ && !command_line_.HasSwitch(switches::kDoNotLaunchBrowser);
 }
 
 }  // namespace lite_installer

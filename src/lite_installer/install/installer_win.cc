@@ -7,26 +7,29 @@
 #include <utility>
 
 #include "base/log_statement.h"
+#include "base/unbiased_interrupt_time_win.h"
 #include "base/utf_string.h"
-#include "install_util/trust_verifier_win.h"
 #include "installer/util/byte_sink.h"
+#include "installer/util/endpoints.h"
 #include "installer/util/install_stat_params.h"
 #include "installer/util/registry_util_win.h"
-#include "lite_installer/install/archive_file_lock_win.h"
-#include "lite_installer/install/async_install_tasks_win.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
-#include "installer/util/endpoints.h"
+#include "lite_installer/contract.h"
 #include "lite_installer/elevation/delayed_params_win.h"
+#include "lite_installer/elevation/elevated_copy_starter_win.h"
 #include "lite_installer/elevation/elevated_process_holder_win.h"
 #include "lite_installer/exit_codes.h"
-#include "lite_installer/install/run_decisions.h"
+#include "lite_installer/install/archive_file_lock_win.h"
+#include "lite_installer/install/async_install_tasks_win.h"
 #include "lite_installer/install/installer.h"
 #include "lite_installer/install/installer_ui.h"
+#include "lite_installer/install/run_decisions.h"
 #include "lite_installer/install/stat_reporter_win.h"
+#include "lite_installer/install/time_units.h"
 #include "lite_installer/switches.h"
-#include "lite_installer/elevation/uac_util_win.h"
+#include "lite_installer/ui/scale_factor.h"
 
 namespace lite_installer {
 
@@ -36,18 +39,12 @@ namespace {
 constexpr wchar_t kBrowserMessageWindowClass[] = L"KorvelBrowser_MessageWindow";
 constexpr int32_t kInstallFinishedProgress = 100;
 constexpr int32_t kInstallFinishedArgument = 1;
+constexpr char kUnknown[] = "unknown";
 
-// The display scale factor: forced by the switch, else the screen's logical pixels per inch.
-double DisplayScaleFactor() {
-  const double forced =
-      ParseForcedScaleFactor(CommandLine::ForCurrentProcess()->GetSwitchValueASCII(switches::kForceDeviceScaleFactor));
-  if (forced != 0) return forced;
-  HDC screen = ::GetDC(nullptr);
-  if (!screen) return 1.0;
-  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
-  ::ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi / 96.0 : 1.0;
-}
+// Distribution parameters that become standing statistics parameters.
+constexpr char kBannerIdParam[] = "banerid";
+constexpr char kDistrKorvelUidParam[] = "distr_korveluid";
+constexpr char kKorvelUidParam[] = "korveluid";
 
 // A new GUID in text form without braces; empty if none can be made.
 std::string NewInstallationId() {
@@ -91,7 +88,57 @@ class Installer::VerifiedArchive {
   const base::ScopedHandle reader_;
 };
 
+Installer::Installer(const CommandLine& command_line, InstallerUi* ui, const BrandPackageInfo* brand_info,
+                     const DistribInfoParams* distrib_params, bool start_tasks)
+    : Installer(command_line, ui, brand_info, distrib_params, start_tasks, std::make_unique<StatReporter>()) {}
+
+Installer::Installer(const CommandLine& command_line, InstallerUi* ui, const BrandPackageInfo* brand_info,
+                     const DistribInfoParams* distrib_params, bool start_tasks,
+                     std::unique_ptr<StatReporter> stat_reporter)
+    : stat_reporter_(std::move(stat_reporter)),
+      command_line_(command_line),
+      ui_(ui),
+      brand_info_(brand_info),
+      distrib_params_(distrib_params),
+      temp_dir_(brand_info ? brand_info->temp_dir() : std::wstring()),
+      result_(kExitNothingRan),
+      data_files_(command_line_, temp_dir_),
+      clock_(&SetupArchiveDownload::SystemClockMicros),
+      interrupt_clock_(&base::UnbiasedInterruptTimeMicros),
+      window_statistics_(stat_reporter_.get()),
+      elevation_(std::make_unique<ElevatedCopyStarter>(command_line_, &window_statistics_)),
+      archive_download_(this, stat_reporter_.get(), ui, brand_info, install_thread_.stop_event(), &cancellation_count_) {
+  if (start_tasks) async_tasks_ = std::make_unique<AsyncInstallTasks>(brand_info_, distrib_params_);
+  InitStatistics(brand_info_, distrib_params_);
+}
+
 Installer::~Installer() { install_thread_.End(); }
+
+void Installer::InitStatistics(const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params) {
+  test_ids_ = CombineBrandAndDistribTestIds(brand_info, distrib_params);
+  stat_reporter_->SetParam(installer::StatParam::kTestIds, FormatTestIds(test_ids_, "%3B"));
+  stat_reporter_->SetParam(installer::StatParam::kBrandId, brand_info ? brand_info->brand_id() : kUnknown);
+  stat_reporter_->SetParam(installer::StatParam::kPartnerId, brand_info ? brand_info->partner_id() : kUnknown);
+  if (distrib_params) {
+    const std::pair<const char*, installer::StatParam> params[] = {
+        {kBannerIdParam, installer::StatParam::kBannerId},
+        {kDistrKorvelUidParam, installer::StatParam::kDistrKorvelUid},
+        {kKorvelUidParam, installer::StatParam::kKorvelUid},
+    };
+    for (const auto& [key, param] : params) {
+      std::string value;
+      if (distrib_params->GetParam(key, &value)) stat_reporter_->SetParam(param, value);
+    }
+  }
+}
+
+void Installer::set_clocks_for_testing(Clock wall_clock, Clock interrupt_clock) {
+  if (wall_clock) {
+    clock_ = wall_clock;
+    archive_download_.set_clock_for_testing(wall_clock);
+  }
+  if (interrupt_clock) interrupt_clock_ = interrupt_clock;
+}
 
 void Installer::InstallAsync() {
   if (install_thread_.IsRunning()) return;
@@ -103,16 +150,30 @@ void Installer::InstallAsync() {
 void Installer::RunInstall(void* installer) { static_cast<Installer*>(installer)->Install(); }
 
 int32_t Installer::InstallSync() {
-  installation_start_time_ = interrupt_clock_();
+  choices_.installation_start_time = interrupt_clock_();
   install_thread_.PrepareToRunHere();
   Install();
   return result_;
 }
 
-bool Installer::WaitForInstallAsync() { return install_thread_.Stop(kInstallThreadExitTimeoutMs); }
+bool Installer::WaitForInstallAsync() { return install_thread_.Stop(); }
+
+void Installer::OnInstallButtonPressed() { choices_.install_button_time = interrupt_clock_(); }
+
+void Installer::ContinueInstallation() {
+  choices_.installation_start_time = interrupt_clock_();
+  install_thread_.Continue();
+}
+
+bool Installer::NeedStartThisProcessAsAdmin() const { return elevation_->NeedStart(); }
+
+bool Installer::StartThisProcessAsAdmin() {
+  return elevation_->Start(BuildSetupCommandLine(contract::kElevatedProgramPlaceholder, /*direct=*/false)
+                              .GetCommandLineString());
+}
 
 void Installer::Install() {
-  stat_reporter_->Send(installer::InstallerStartedEvent(DisplayScaleFactor(), ::GetSystemMetrics(SM_CXSCREEN),
+  stat_reporter_->Send(installer::InstallerStartedEvent(DisplayScaleFactor(command_line_), ::GetSystemMetrics(SM_CXSCREEN),
                                                         ::GetSystemMetrics(SM_CYSCREEN)));
   installation_id_ = NewInstallationId();
   if (brand_info_) brand_info_->StoreLanguage();
@@ -135,7 +196,7 @@ void Installer::Install() {
   } else {
     const SetupErrorKind kind = GetSetupErrorKind();
     code = FailureCodeForUi(code, kind);
-    if (ui_ && ShouldReportInstallError(IsStopped(), kind)) ui_->OnInstallError(code);
+    if (ui_ && ShouldReportInstallError(install_thread_.IsStopped(), kind)) ui_->OnInstallError(code);
   }
   WaitForBrowserExit();
   ReportInstallationFinished(success);
@@ -167,17 +228,17 @@ int32_t Installer::InstallBrowser() {
   std::unique_ptr<ArchiveFileLock> lock;
   if (lock_mode) lock = std::make_unique<ArchiveFileLock>();
 
-  const int64_t download_start = Now();
+  const int64_t download_start = clock_();
   const int module_code = GetModule(module_path, lock.get());
-  if (module_code != kModuleOk) return module_code;
-  const int64_t download_end = Now();
+  if (module_code != SetupArchiveDownload::kOk) return module_code;
+  const int64_t download_end = clock_();
 
   if (!install_thread_.WaitForContinue()) {
     LOG_ERROR_WITH_CODE(::GetLastError())
         << "Installation after download event isn't in signal state or installation was stopped early.";
     return kInstallFailed;
   }
-  const int64_t continued = Now();
+  const int64_t continued = clock_();
 
   // Writers are refused from here until setup has ended, so the bytes that run are the bytes verified.
   base::ScopedHandle reader;
@@ -204,16 +265,15 @@ int32_t Installer::InstallBrowser() {
   LOG(INFO) << "Verification succeeded: " << module_path;
   auto archive = std::unique_ptr<VerifiedArchive>(new VerifiedArchive(module_path, std::move(lock), std::move(reader)));
   // The user may have cancelled while the archive was being verified.
-  if (IsStopped()) {
+  if (install_thread_.IsStopped()) {
     LOG_ERROR_WITH_CODE(::GetLastError()) << "Installation was stopped before setup was started.";
     return kInstallFailed;
   }
 
-  const int64_t setup_start = Now();
+  const int64_t setup_start = clock_();
   stat_reporter_->StoreInstallStat();
-  const bool elevated = elevated_process_ != nullptr;
-  const bool uac_enabled =
-      uac_notifications_query_ ? uac_notifications_query_() : InstallUACUtil::AreUACNotificationsEnabled();
+  const bool elevated = elevation_->holder() != nullptr;
+  const bool uac_enabled = elevation_->AreUacNotificationsEnabled();
   stat_reporter_->Send(installer::SetupLaunchedEvent(stat_reporter_->GetParam(installer::StatParam::kOldVersion),
                                                      SetupElevationFor(uac_enabled, elevated)));
 
@@ -225,14 +285,14 @@ int32_t Installer::InstallBrowser() {
   }
   // The elevated copy may still be starting setup from the archive: it ends (or is ended) before
   // the archive is let go.
-  const uint32_t elevated_exit_code = elevated ? elevated_process_->exit_code() : 0;
-  if (elevated) SetElevatedProcess(nullptr);
+  const uint32_t elevated_exit_code = elevated ? elevation_->holder()->exit_code() : 0;
+  if (elevated) elevation_->SetHolder(nullptr);
   archive.reset();
 
-  setup_duration_us_ = SaturatingSubtract(Now(), setup_start);
+  durations_.setup_us = SaturatingSubtract(clock_(), setup_start);
   stat_reporter_->Send(installer::SetupExitedEvent(stat_reporter_->GetParam(installer::StatParam::kOldVersion),
                                                    SetupExitCodeForStatistics(launched, result_, GetSetupErrorKind()),
-                                                   elevated, setup_duration_us_));
+                                                   elevated, durations_.setup_us));
   if (!launched) {
     if (!elevated) return kInstallFailed;
     return ElevatedLaunchFailureCode(GetSetupErrorKind(), elevated_exit_code);
@@ -244,13 +304,13 @@ int32_t Installer::InstallBrowser() {
     ui_->OnInstallFinished(kInstallFinishedArgument);
     ui_ = nullptr;
   }
-  install_duration_us_ = InstallDuration(download_start, download_end, continued, Now());
+  durations_.install_us = InstallDuration(download_start, download_end, continued, clock_());
   return kInstallSucceeded;
 }
 
 bool Installer::LaunchSetup(const VerifiedArchive& archive, bool* params_written) {
   *params_written = true;
-  if (!elevated_process_) {
+  if (!elevation_->holder()) {
     const CommandLine command_line = BuildSetupCommandLine(archive.path(), /*direct=*/true);
     launch_allowed_ = RunModule(archive.path(), command_line);
     return launch_allowed_;
@@ -258,19 +318,19 @@ bool Installer::LaunchSetup(const VerifiedArchive& archive, bool* params_written
   const bool with_brand = brand_info_ != nullptr;
   DelayedParamsValues values;
   values.archive_path = archive.path();
-  values.clids_path = clids_file_path();
-  values.icon_path = website_icon_path();
-  values.installer_data_path = installer_data_path();
+  values.clids_path = data_file_paths().clids;
+  values.icon_path = data_file_paths().website_icon;
+  values.installer_data_path = data_file_paths().installer_data;
   if (with_brand && brand_info_->brand_package_extracted())
     values.brand_package_path = brand_info_->brand_package_path();
   if (with_brand && brand_info_->partner_package_extracted())
     values.partner_package_path = brand_info_->partner_package_path();
-  values.partner_package_override_path = partner_package_override_path_;
-  values.download_time = DurationSecondsText(download_duration_us_);
-  values.start_time = std::to_wstring(installation_start_time_);
-  values.send_statistics = send_statistics_;
-  values.make_default = make_default_ ? 1 : 0;
-  values.install_kvpin = install_kvpin_ ? 1 : 0;
+  // This installer has no partner package override: the value stays empty.
+  values.download_time = DurationSecondsText(durations_.download_us);
+  values.start_time = std::to_wstring(choices_.installation_start_time);
+  values.send_statistics = choices_.send_statistics;
+  values.make_default = choices_.make_default ? 1 : 0;
+  values.install_kvpin = choices_.install_kvpin ? 1 : 0;
   if (!ElevatedProcessHolder::WriteDelayedParams(values)) {
     *params_written = false;
     return false;
@@ -278,28 +338,10 @@ bool Installer::LaunchSetup(const VerifiedArchive& archive, bool* params_written
   return RunModuleInElevatedProcess();
 }
 
-bool Installer::VerifyModule(const std::wstring& module_path) {
-  return VerifyModuleWithTrustedList(module_path,
-                                     install_util::KorvelTrustVerifier::GetTrustJsonFromModule(module_path),
-                                     /*prevents_net_usage=*/false);
-}
-
-bool Installer::VerifyModuleWithTrustedList(const std::wstring& module_path, const std::string& trusted_json,
-                                            bool prevents_net_usage) {
-  const install_util::KorvelTrustVerifier verifier(trusted_json);
-  if (VerifyModuleOnce(module_path, verifier, prevents_net_usage)) return true;
-  return prevents_net_usage && VerifyModuleOnce(module_path, verifier, /*prevents_net_usage=*/false);
-}
-
-bool Installer::VerifyModuleOnce(const std::wstring& module_path, const install_util::KorvelTrustVerifier& verifier,
-                                 bool prevents_net_usage) {
-  return verifier.VerifyModule(module_path, prevents_net_usage);
-}
-
 void Installer::ReportInstallationFinished(bool success) {
   const std::string url =
       installer::GetSummaryUrl(installer::endpoints::kStorageHost, installation_id_, SummaryResult(success, IsCancelled()),
-                               install_duration_us_, download_duration_us_, setup_duration_us_);
+                               durations_.install_us, durations_.download_us, durations_.setup_us);
   installer::StringByteSink sink;
   std::string error;
   std::wstring final_url;

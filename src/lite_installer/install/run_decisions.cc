@@ -5,19 +5,9 @@
 #include <limits>
 
 #include "lite_installer/contract.h"
-#include "lite_installer/install/download_urls.h"
+#include "lite_installer/install/time_units.h"
 
 namespace lite_installer {
-
-namespace {
-
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-  int64_t sum = 0;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-}
-
-}  // namespace
 
 std::vector<std::pair<const wchar_t*, std::wstring>> InstallerDataRegistryValues(const InstallerDataFilePaths& paths) {
   return {
@@ -70,13 +60,6 @@ std::wstring DurationSecondsText(int64_t duration_us) {
 installer::InstallationResult SummaryResult(bool success, bool cancelled) {
   if (cancelled) return installer::InstallationResult::kCancelled;
   return success ? installer::InstallationResult::kSuccess : installer::InstallationResult::kFailed;
-}
-
-double ParseForcedScaleFactor(const std::string& text) {
-  const double value = std::strtod(text.c_str(), nullptr);
-  // A scale is positive: a negative one would reach setup as a negative "dpi".
-  if (!(value > 0) || value == std::numeric_limits<double>::infinity()) return 0;
-  return value;
 }
 
 }  // namespace lite_installer

@@ -69,10 +69,6 @@ std::wstring DurationSecondsText(int64_t duration_us);
 
 installer::InstallationResult SummaryResult(bool success, bool cancelled);
 
-// The scale factor forced by the `force-device-scale-factor` switch's text: the number it starts
-// with (C strtod), or 0 when it is no number, not above zero or infinite (the screen then decides).
-double ParseForcedScaleFactor(const std::string& text);
-
 }  // namespace lite_installer
 
 #endif  // LITE_INSTALLER_INSTALL_RUN_DECISIONS_H_

@@ -4,10 +4,12 @@
 
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
+#include "lite_installer/command_line.h"
 #include "lite_installer/elevation/delayed_params_win.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/install/installer_ui.h"
 #include "lite_installer/install/setup_exit_code.h"
+#include "lite_installer/switches.h"
 
 namespace lite_installer {
 
@@ -15,6 +17,8 @@ namespace {
 
 // Where the progress bar stands once setup runs.
 constexpr int32_t kSetupStartedProgress = 40;
+// Tells setup who started it.
+constexpr char kSourceLite[] = "lite";
 
 }  // namespace
 
@@ -74,6 +78,14 @@ bool SetupLauncher::RunAndWait(InstallerUi* ui, const wchar_t* application_name,
     return false;
   }
   return have_code;
+}
+
+bool SetupLauncher::RunSetup(InstallerUi* ui, const std::wstring& module_path, const CommandLine& command_line,
+                             int32_t* exit_code) {
+  CommandLine setup_command_line(command_line);
+  setup_command_line.SetProgram(module_path);
+  setup_command_line.AppendSwitchASCII(switches::kSource, kSourceLite);
+  return RunAndWait(ui, nullptr, setup_command_line.GetCommandLineString(), exit_code);
 }
 
 }  // namespace lite_installer

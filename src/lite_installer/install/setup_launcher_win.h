@@ -12,6 +12,7 @@
 
 namespace lite_installer {
 
+class CommandLine;
 class InstallerUi;
 
 class SetupLauncher {
@@ -32,6 +33,11 @@ class SetupLauncher {
   // ended with one of the recorded error kinds.
   bool RunAndWait(InstallerUi* ui, const wchar_t* application_name, const std::wstring& command_line,
                   int32_t* exit_code);
+
+  // Runs the setup archive at |module_path| with |command_line|'s switches plus `source`=lite (who
+  // started it), as RunAndWait does.
+  bool RunSetup(InstallerUi* ui, const std::wstring& module_path, const CommandLine& command_line,
+                int32_t* exit_code);
 
   void set_create_process_for_testing(CreateProcessFunction create_process) { create_process_ = create_process; }
 
