@@ -564,7 +564,9 @@ TEST_F(InstallerFlowTest, InstallThreadHasComAndAFailedStartIsReported) {
   EXPECT_EQ(ui.errors, std::vector<int32_t>{1});
 }
 
-TEST_F(InstallerFlowTest, DestructorTerminatesAnInstallThreadThatDoesNotStop) {
+// A thread that does not stop in time ends the process with the run's result (here the ending is
+// replaced by ending the thread alone, so that the test program lives on).
+TEST_F(InstallerFlowTest, DestructorEndsTheProcessWhenTheInstallThreadDoesNotStop) {
   const auto brand = Brand("/standin/standin_setup/");
   base::ScopedHandle blocked(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   base::ScopedHandle never_set(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -572,11 +574,19 @@ TEST_F(InstallerFlowTest, DestructorTerminatesAnInstallThreadThatDoesNotStop) {
   installer->blocked = blocked.Get();
   installer->never_set = never_set.Get();
   installer->install_thread().set_exit_timeout_for_testing(200);
+  static UINT ended_with;
+  ended_with = 0;
+  installer->install_thread().set_hung_thread_handler_for_testing([](HANDLE thread, UINT exit_code) {
+    ended_with = exit_code;
+    ::TerminateThread(thread, 0);
+  });
   installer->InstallAsync();
   ASSERT_EQ(::WaitForSingleObject(blocked.Get(), 60000), WAIT_OBJECT_0);
   test::ScopedLogCapture log;
   installer.reset();
   EXPECT_TRUE(log.Logged("Failed to wait for install async exit. Terminate install_thread_"));
+  EXPECT_TRUE(log.Logged("The process ends with code 400 while the install thread still runs."));
+  EXPECT_EQ(ended_with, 400u);
   EXPECT_FALSE(test::FileExists(Marker()));
 }
 

@@ -28,6 +28,7 @@ int ElevatedCopyChild(const std::vector<std::wstring>& args);
 int SecureEnvironmentChild(const std::vector<std::wstring>& args);
 int ExecuteAsAdminChild(const std::vector<std::wstring>& args);
 int UserIdChild(const std::vector<std::wstring>& args);
+int HungInstallThreadChild(const std::vector<std::wstring>& args);
 
 namespace {
 
@@ -154,6 +155,7 @@ int RunChildRole(const std::wstring& role, const std::vector<std::wstring>& args
   if (role == L"secure-environment") return SecureEnvironmentChild(args);
   if (role == L"execute-as-admin") return ExecuteAsAdminChild(args);
   if (role == L"user-id") return UserIdChild(args);
+  if (role == L"hung-install-thread") return HungInstallThreadChild(args);
   if (role == L"delay-missing-function") return CallMissing(args, [] { KorvelNoSuchFunction(); });
   return kChildBadArguments;
 }

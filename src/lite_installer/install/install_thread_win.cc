@@ -12,17 +12,22 @@ InstallThread::InstallThread()
       continue_event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       thread_start_(&::_beginthreadex) {}
 
-void InstallThread::End() {
+void InstallThread::End(UINT exit_code_if_hung) {
   if (!thread_.IsValid()) return;
-  if (Stop(exit_timeout_ms_)) {
-    thread_.Reset(nullptr);
-    return;
+  if (!Stop(exit_timeout_ms_)) {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Failed to wait for install async exit. Terminate install_thread_";
+    LOG(ERROR) << "The process ends with code " << exit_code_if_hung << " while the install thread still runs.";
+    hung_thread_handler_(thread_.Get(), exit_code_if_hung);
+    // Only a test's handler comes back, once the thread is gone.
+    ::WaitForSingleObject(thread_.Get(), INFINITE);
   }
-  LOG_ERROR_WITH_CODE(::GetLastError()) << "Failed to wait for install async exit. Terminate install_thread_";
-  ::TerminateThread(thread_.Get(), 0);
-  // Termination is asynchronous: what the thread used goes only once the thread is really gone.
-  ::WaitForSingleObject(thread_.Get(), INFINITE);
   thread_.Reset(nullptr);
+}
+
+// static
+void InstallThread::EndProcessNow(HANDLE /*thread*/, UINT exit_code) {
+  // No exit handlers, no library detach: nothing that could wait on a lock the thread holds.
+  ::TerminateProcess(::GetCurrentProcess(), exit_code);
 }
 
 bool InstallThread::Start(Body body, void* argument) {

@@ -20,19 +20,24 @@ class InstallThread {
                                             void* argument, unsigned flags, unsigned* thread_id);
   using Body = void (*)(void* argument);
 
-  // How long Stop waits for the thread by default, and how long the destruction waits before it
-  // ends the thread by force.
+  // How long Stop waits for the thread by default, and how long End waits before it ends the process.
   static constexpr DWORD kExitTimeoutMs = 60000;
+  // What End does with a thread that did not stop: the process's end. Tests replace it.
+  using HungThreadHandler = void (*)(HANDLE thread, UINT exit_code);
 
   // Creates both events, manual-reset and not set.
   InstallThread();
   InstallThread(const InstallThread&) = delete;
   InstallThread& operator=(const InstallThread&) = delete;
-  ~InstallThread() { End(); }
+  // The owner has ended the thread (End) before; without it the process ends like a hung thread.
+  ~InstallThread() { End(kExitCodeWithoutOwnerEnd); }
 
-  // Stops the thread, waiting for it a bounded time, then ends it by force. The owner calls it
-  // before it tears down anything the thread uses.
-  void End();
+  // Stops the thread and waits for it a bounded time. A thread still running then may hold any lock
+  // of the process (the heap's, the loader's, the log's): ending it alone could leave one held for
+  // ever, and tearing down what it uses would pull the ground from under it. So the process ends
+  // there, at once and with |exit_code_if_hung|, running no further code of its own. The owner calls
+  // it before it tears down anything the thread uses.
+  void End(UINT exit_code_if_hung);
 
   // Clears both events and runs |body|(|argument|) on a new thread with COM started. False when a
   // thread runs already or none could be started.
@@ -53,6 +58,7 @@ class InstallThread {
   bool Stop(DWORD timeout_ms = kExitTimeoutMs);
 
   void set_exit_timeout_for_testing(DWORD ms) { exit_timeout_ms_ = ms; }
+  void set_hung_thread_handler_for_testing(HungThreadHandler handler) { hung_thread_handler_ = handler; }
   void set_thread_start_for_testing(ThreadStartFunction thread_start) { thread_start_ = thread_start; }
 
  private:
@@ -61,6 +67,8 @@ class InstallThread {
     void* argument;
   };
   static unsigned __stdcall ThreadMain(void* launch);
+  static void EndProcessNow(HANDLE thread, UINT exit_code);
+  static constexpr UINT kExitCodeWithoutOwnerEnd = 400;
 
   base::ScopedHandle stop_event_;
   base::ScopedHandle continue_event_;
@@ -68,6 +76,7 @@ class InstallThread {
   Launch launch_ = {};
   DWORD exit_timeout_ms_ = kExitTimeoutMs;
   ThreadStartFunction thread_start_;
+  HungThreadHandler hung_thread_handler_ = &EndProcessNow;
 };
 
 }  // namespace lite_installer

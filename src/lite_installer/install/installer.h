@@ -62,7 +62,8 @@ class Installer : private SetupArchiveDownload::Delegate {
             const DistribInfoParams* distrib_params, bool start_tasks, std::unique_ptr<StatReporter> stat_reporter);
   Installer(const Installer&) = delete;
   Installer& operator=(const Installer&) = delete;
-  // Stops the install thread, waiting at most a minute before ending it by force.
+  // Stops the install thread, waiting at most a minute; a thread that still runs then ends the
+  // process with the result (InstallThread::End).
   virtual ~Installer();
 
   // --- The overridable operations. ---
@@ -169,7 +170,7 @@ class Installer : private SetupArchiveDownload::Delegate {
     int64_t download_us = 0;
     int64_t setup_us = 0;
   };
-  int32_t result() const { return result_; }
+  int32_t result() const { return result_.load(); }
   const Durations& durations() const { return durations_; }
   // This run's GUID without braces, sent with the summary; empty before the run starts.
   const std::string& installation_id() const { return installation_id_; }
@@ -221,7 +222,8 @@ class Installer : private SetupArchiveDownload::Delegate {
   const BrandPackageInfo* brand_info_;
   const DistribInfoParams* distrib_params_;
   const std::wstring temp_dir_;
-  int32_t result_;
+  // Written by the install thread; read by the destruction even when that thread hangs.
+  std::atomic<int32_t> result_;
   const InstallerDataFiles data_files_;
   std::atomic<int32_t> cancellation_count_{0};
   Durations durations_;

@@ -45,7 +45,10 @@ bool Installer::RunModuleInElevatedProcess() {
 }
 
 bool Installer::RunModule(const std::wstring& module_path, const CommandLine& command_line) {
-  return setup_launcher_.RunSetup(ui_, module_path, command_line, &result_);
+  int32_t exit_code = result_.load();
+  const bool success = setup_launcher_.RunSetup(ui_, module_path, command_line, &exit_code);
+  result_ = exit_code;
+  return success;
 }
 
 bool Installer::Download(const std::string& url, installer::ByteSink* sink, std::string* error,

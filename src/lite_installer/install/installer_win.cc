@@ -112,7 +112,7 @@ Installer::Installer(const CommandLine& command_line, InstallerUi* ui, const Bra
   InitStatistics(brand_info_, distrib_params_);
 }
 
-Installer::~Installer() { install_thread_.End(); }
+Installer::~Installer() { install_thread_.End(static_cast<UINT>(result_.load())); }
 
 void Installer::InitStatistics(const BrandPackageInfo* brand_info, const DistribInfoParams* distrib_params) {
   test_ids_ = CombineBrandAndDistribTestIds(brand_info, distrib_params);
