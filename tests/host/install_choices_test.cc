@@ -10,7 +10,7 @@ TEST(InstallChoicesTest, MakeDefaultIsIgnoredOnWindows8And81) {
     base::WindowsVersion version;
     bool kept;
   } cases[] = {
-      {base::VERSION_XP, true},    {base::VERSION_WIN7, true},  {base::VERSION_WIN8, false},
+      {base::VERSION_XP, true},      {base::VERSION_WIN7, true},  {base::VERSION_WIN8, false},
       {base::VERSION_WIN8_1, false}, {base::VERSION_WIN10, true}, {base::VERSION_WIN11_24H2, true},
   };
   for (const auto& c : cases) {

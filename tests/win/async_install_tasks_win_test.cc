@@ -18,9 +18,9 @@
 #include "base/utf_string.h"
 #include "gtest_support/log_capture.h"
 #include "installer/util/variations_seed.h"
-#include "lite_installer/install/async_install_tasks_win.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
+#include "lite_installer/install/async_install_tasks_win.h"
 #include "test_support_win.h"
 #include "zovuzerivo/user_id.h"
 

@@ -8,8 +8,8 @@
 #include "gtest_support/log_capture.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/elevation/delayed_params_win.h"
-#include "lite_installer/elevation/elevated_process_holder_win.h"
 #include "lite_installer/elevation/elevated_copy_starter_win.h"
+#include "lite_installer/elevation/elevated_process_holder_win.h"
 #include "lite_installer/install/installer.h"
 #include "lite_installer/switches.h"
 #include "test_support_win.h"
@@ -257,7 +257,7 @@ TEST_F(ElevatedProcessHolderTest, StopEventEndsTheWaitAndAHangingCopyIsTerminate
     SCOPED_TRACE(stopped_first ? "stopped before the release" : "stopped during the wait");
     TestInstaller installer;
     installer.elevation().SetHolder(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
-                                                          Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
+                                                             Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
     Holder* holder = installer.elevation().holder();
     base::ScopedHandle copy;
     StartCopy(holder, L"hang", &copy);
@@ -295,7 +295,7 @@ TEST_F(ElevatedProcessHolderTest, StopEventEndsTheWaitAndAHangingCopyIsTerminate
 TEST_F(ElevatedProcessHolderTest, AFailedTerminationIsReported) {
   TestInstaller installer;
   installer.elevation().SetHolder(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
-                                                        Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
+                                                           Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
   Holder* holder = installer.elevation().holder();
   base::ScopedHandle copy;
   StartCopy(holder, L"hang", &copy);

@@ -8,9 +8,9 @@
 
 #include "base/scoped_handle_win.h"
 #include "base/utf_string.h"
+#include "installer/util/endpoints.h"
 #include "installer/util/install_stat_sender_win.h"
 #include "installer/util/registry_util_win.h"
-#include "installer/util/endpoints.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/install/installer.h"
 #include "lite_installer/install/stat_reporter_win.h"

@@ -24,11 +24,11 @@
 #include "install_util/async_http_request_sender_win.h"
 #include "install_util/trust_verifier_win.h"
 #include "installer/util/byte_sink.h"
-#include "lite_installer/install/archive_file_lock_win.h"
+#include "installer/util/endpoints.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
-#include "installer/util/endpoints.h"
+#include "lite_installer/install/archive_file_lock_win.h"
 #include "lite_installer/install/installer.h"
 #include "lite_installer/install/installer_ui.h"
 #include "lite_installer/install/stat_reporter_win.h"
@@ -521,10 +521,10 @@ TEST_F(InstallerModuleTest, OlderSystemsGetTheirFixedAddress) {
   auto installer = MakeInstaller(brand.get());
   {
     base::ScopedOsVersionOverride windows7({6, 1, 7601, 0});
-    EXPECT_EQ(
-        installer->archive_download().GetDownloadUrls(true),
-        (DownloadUrlList{
-            {std::string(installer::endpoints::kDownloadCdn) + "/browser/win7/acme/browser-setup.arc?from_installer=true", 6}}));
+    EXPECT_EQ(installer->archive_download().GetDownloadUrls(true),
+              (DownloadUrlList{{std::string(installer::endpoints::kDownloadCdn) +
+                                    "/browser/win7/acme/browser-setup.arc?from_installer=true",
+                                6}}));
   }
   {
     base::ScopedOsVersionOverride xp({5, 1, 2600, 0});
@@ -533,8 +533,9 @@ TEST_F(InstallerModuleTest, OlderSystemsGetTheirFixedAddress) {
                                     "/browser-partners/_xp_builds/browser-setup.arc?from_installer=true",
                                 6}}));
   }
-  EXPECT_EQ(installer->archive_download().GetDownloadUrls(true), (DownloadUrlList{{SetupUrl("/ok64/") + "?from_installer=true", 3},
-                                                               {SetupUrl("/ok/") + "?from_installer=true", 3}}));
+  EXPECT_EQ(installer->archive_download().GetDownloadUrls(true),
+            (DownloadUrlList{{SetupUrl("/ok64/") + "?from_installer=true", 3},
+                             {SetupUrl("/ok/") + "?from_installer=true", 3}}));
 }
 
 TEST_F(InstallerModuleTest, SingleDownloadStartsAfreshAndHonoursTheStopEvent) {

@@ -10,8 +10,8 @@
 #include "lite_installer/contract.h"
 #include "lite_installer/elevation/elevated_process_holder_win.h"
 #include "lite_installer/elevation/elevation_decisions.h"
-#include "lite_installer/install/window_statistics_win.h"
 #include "lite_installer/elevation/uac_util_win.h"
+#include "lite_installer/install/window_statistics_win.h"
 
 namespace lite_installer {
 

@@ -15,7 +15,6 @@
 #include "lite_installer/elevation/delayed_params.h"
 #include "lite_installer/install/installer.h"
 
-
 namespace lite_installer {
 
 class Installer::ElevatedProcessHolder {

@@ -11,10 +11,10 @@
 #include "lite_installer/elevation/elevated_installer_ui_win.h"
 #include "lite_installer/elevation/elevated_process_holder_win.h"
 #include "lite_installer/elevation/elevation_decisions.h"
+#include "lite_installer/elevation/pinned_archive_win.h"
 #include "lite_installer/exit_codes.h"
 #include "lite_installer/install/setup_launcher_win.h"
 #include "lite_installer/install/verify_setup_archive_win.h"
-#include "lite_installer/elevation/pinned_archive_win.h"
 #include "lite_installer/switches.h"
 
 namespace lite_installer {

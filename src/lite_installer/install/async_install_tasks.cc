@@ -1,7 +1,7 @@
 #include "lite_installer/install/async_install_tasks.h"
 
-#include "lite_installer/config/distrib_info_params.h"
 #include "installer/util/endpoints.h"
+#include "lite_installer/config/distrib_info_params.h"
 
 namespace lite_installer {
 

@@ -10,10 +10,10 @@
 #include "base/log_statement.h"
 #include "base/temp_path.h"
 #include "installer/util/downloader_win.h"
-#include "installer/util/variations_download_win.h"
-#include "lite_installer/install/async_install_tasks.h"
-#include "lite_installer/config/brand_package_info.h"
 #include "installer/util/endpoints.h"
+#include "installer/util/variations_download_win.h"
+#include "lite_installer/config/brand_package_info.h"
+#include "lite_installer/install/async_install_tasks.h"
 
 namespace lite_installer {
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "base/log_statement.h"
+#include "installer/util/endpoints.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/install/time_units.h"
-#include "installer/util/endpoints.h"
 
 namespace lite_installer {
 
@@ -23,14 +23,15 @@ BrandSetupUrls BrandSetupUrlsOf(const BrandPackageInfo* brand_info) {
 std::optional<DownloadUrlList> FixedDownloadUrls(base::WindowsVersion version, const BrandSetupUrls& brand,
                                                  std::string_view cdn_base) {
   if (version == base::VERSION_XP || version == base::VERSION_VISTA) {
-    return DownloadUrlList{{std::string(cdn_base) + installer::endpoints::kXpSetupArchivePath, kAttemptsForSingleDownloadUrl}};
+    return DownloadUrlList{
+        {std::string(cdn_base) + installer::endpoints::kXpSetupArchivePath, kAttemptsForSingleDownloadUrl}};
   }
   if (version >= base::VERSION_WIN7 && version <= base::VERSION_WIN8_1) {
     if (!brand.setup_url_win7.empty()) return DownloadUrlList{{brand.setup_url_win7, kAttemptsForSingleDownloadUrl}};
     const std::string& brand_id = brand.brand_id.empty() ? std::string(kDefaultBrandId) : brand.brand_id;
-    return DownloadUrlList{
-        {std::string(cdn_base) + installer::endpoints::kWin7SetupArchivePathPrefix + brand_id + installer::endpoints::kSetupArchiveName,
-         kAttemptsForSingleDownloadUrl}};
+    return DownloadUrlList{{std::string(cdn_base) + installer::endpoints::kWin7SetupArchivePathPrefix + brand_id +
+                                installer::endpoints::kSetupArchiveName,
+                            kAttemptsForSingleDownloadUrl}};
   }
   return std::nullopt;
 }

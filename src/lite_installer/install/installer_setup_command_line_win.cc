@@ -2,11 +2,11 @@
 // the user's choices and the installation's files.
 #include "base/utf_string.h"
 #include "installer/util/install_stat_params.h"
-#include "lite_installer/install/async_install_tasks_win.h"
 #include "lite_installer/command_line.h"
 #include "lite_installer/config/brand_package_info.h"
 #include "lite_installer/config/distrib_info_params.h"
 #include "lite_installer/elevation/elevated_copy_starter_win.h"
+#include "lite_installer/install/async_install_tasks_win.h"
 #include "lite_installer/install/installer.h"
 #include "lite_installer/install/installer_ui.h"
 #include "lite_installer/install/setup_command_line.h"

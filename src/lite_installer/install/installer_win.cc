@@ -107,7 +107,8 @@ Installer::Installer(const CommandLine& command_line, InstallerUi* ui, const Bra
       interrupt_clock_(&base::UnbiasedInterruptTimeMicros),
       window_statistics_(stat_reporter_.get()),
       elevation_(std::make_unique<ElevatedCopyStarter>(command_line_, &window_statistics_)),
-      archive_download_(this, stat_reporter_.get(), ui, brand_info, install_thread_.stop_event(), &cancellation_count_) {
+      archive_download_(this, stat_reporter_.get(), ui, brand_info, install_thread_.stop_event(),
+                        &cancellation_count_) {
   if (start_tasks) async_tasks_ = std::make_unique<AsyncInstallTasks>(brand_info_, distrib_params_);
   InitStatistics(brand_info_, distrib_params_);
 }
@@ -168,13 +169,13 @@ void Installer::ContinueInstallation() {
 bool Installer::NeedStartThisProcessAsAdmin() const { return elevation_->NeedStart(); }
 
 bool Installer::StartThisProcessAsAdmin() {
-  return elevation_->Start(BuildSetupCommandLine(contract::kElevatedProgramPlaceholder, /*direct=*/false)
-                              .GetCommandLineString());
+  return elevation_->Start(
+      BuildSetupCommandLine(contract::kElevatedProgramPlaceholder, /*direct=*/false).GetCommandLineString());
 }
 
 void Installer::Install() {
-  stat_reporter_->Send(installer::InstallerStartedEvent(DisplayScaleFactor(command_line_), ::GetSystemMetrics(SM_CXSCREEN),
-                                                        ::GetSystemMetrics(SM_CYSCREEN)));
+  stat_reporter_->Send(installer::InstallerStartedEvent(
+      DisplayScaleFactor(command_line_), ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)));
   installation_id_ = NewInstallationId();
   if (brand_info_) brand_info_->StoreLanguage();
   WriteInstallerDataFiles();
@@ -339,9 +340,9 @@ bool Installer::LaunchSetup(const VerifiedArchive& archive, bool* params_written
 }
 
 void Installer::ReportInstallationFinished(bool success) {
-  const std::string url =
-      installer::GetSummaryUrl(installer::endpoints::kStorageHost, installation_id_, SummaryResult(success, IsCancelled()),
-                               durations_.install_us, durations_.download_us, durations_.setup_us);
+  const std::string url = installer::GetSummaryUrl(installer::endpoints::kStorageHost, installation_id_,
+                                                   SummaryResult(success, IsCancelled()), durations_.install_us,
+                                                   durations_.download_us, durations_.setup_us);
   installer::StringByteSink sink;
   std::string error;
   std::wstring final_url;

@@ -174,8 +174,8 @@ bool SetupArchiveDownload::IsVersionedSetupUrlAllowed(const std::string& url) {
 }
 
 void SetupArchiveDownload::ReportDownloadAttempt(bool success, const std::string& url, int32_t attempt,
-                                                 uint32_t downloaded, uint32_t content_length,
-                                                 const std::string& error, const std::wstring& final_url, bool x64) {
+                                                 uint32_t downloaded, uint32_t content_length, const std::string& error,
+                                                 const std::wstring& final_url, bool x64) {
   if (cancellation_count_->load() >= 1) return;
   installer::DownloadAttemptReport report;
   report.success = success;
@@ -202,10 +202,10 @@ void SetupArchiveDownload::Listener::SetTimeLeft(int32_t seconds, TimeLeftKind k
   if (!ui_) return;
   // Setup still has to run after the download; never let the reserve wrap a huge estimate.
   const int64_t with_reserve = int64_t{seconds} + kTimeLeftReserveSeconds;
-  ui_->OnRemainingTime(static_cast<int32_t>(with_reserve > std::numeric_limits<int32_t>::max()
-                                                ? std::numeric_limits<int32_t>::max()
-                                                : with_reserve),
-                       kind);
+  ui_->OnRemainingTime(
+      static_cast<int32_t>(with_reserve > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                                              : with_reserve),
+      kind);
 }
 
 }  // namespace lite_installer

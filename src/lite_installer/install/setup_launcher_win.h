@@ -36,8 +36,7 @@ class SetupLauncher {
 
   // Runs the setup archive at |module_path| with |command_line|'s switches plus `source`=lite (who
   // started it), as RunAndWait does.
-  bool RunSetup(InstallerUi* ui, const std::wstring& module_path, const CommandLine& command_line,
-                int32_t* exit_code);
+  bool RunSetup(InstallerUi* ui, const std::wstring& module_path, const CommandLine& command_line, int32_t* exit_code);
 
   void set_create_process_for_testing(CreateProcessFunction create_process) { create_process_ = create_process; }
 
