@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_server_win.h"
 #include "gtest_support/log_capture.h"
 #include "install_util/async_http_request_sender_win.h"
 #include "test_support_win.h"
@@ -18,42 +19,21 @@
 namespace install_util {
 namespace {
 
-struct ServerDir {
-  std::wstring dir;
-  std::wstring origin;  // http://127.0.0.1:PORT
-};
-
-bool GetServer(const wchar_t* variable, ServerDir* server) {
-  const wchar_t* dir = _wgetenv(variable);
-  if (!dir || !*dir) return false;
-  server->dir = dir;
-  std::string port = test::ReadFileBytes(server->dir + L"\\port");
-  if (port.empty()) return false;
-  server->origin = L"http://127.0.0.1:" + std::wstring(port.begin(), port.end());
-  return true;
-}
-
 // The recorded request paths that contain |tag|, in the order the server read them.
-std::vector<std::string> RecordedPaths(const ServerDir& server, const std::string& tag) {
+std::vector<std::string> RecordedPaths(const test::FixtureServer& server, const std::string& tag) {
   std::vector<std::string> paths;
-  for (const std::string& line : test::SplitLines(test::ReadFileBytes(server.dir + L"\\record.jsonl"))) {
-    const std::string key = "\"path\": \"";
-    const size_t start = line.find(key);
-    if (start == std::string::npos) continue;
-    const size_t end = line.find('"', start + key.size());
-    const std::string path = line.substr(start + key.size(), end - start - key.size());
-    if (path.find(tag) != std::string::npos) paths.push_back(path);
-  }
+  for (const base::JsonValue& record : server.RecordsHolding(tag)) paths.push_back(test::RecordText(record, "path"));
   return paths;
 }
 
-std::vector<std::string> WaitForPaths(const ServerDir& server, const std::string& tag, size_t count) {
+std::vector<std::string> WaitForPaths(const test::FixtureServer& server, const std::string& tag, size_t count) {
   std::vector<std::string> paths;
-  for (int i = 0; i < 300; ++i) {  // a bound for a broken sender, not a speed check
-    paths = RecordedPaths(server, tag);
-    if (paths.size() >= count) break;
-    ::Sleep(100);
-  }
+  test::WaitUntil(
+      [&] {
+        paths = RecordedPaths(server, tag);
+        return paths.size() >= count;
+      },
+      30000);
   return paths;
 }
 
@@ -67,14 +47,13 @@ std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(),
 class AsyncHttpRequestSenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!GetServer(L"KORVEL_STATS_SERVER_DIR", &server_) || !GetServer(L"KORVEL_STATS_HANG_SERVER_DIR", &hang_))
-      GTEST_SKIP() << "needs the servers CTest starts";
+    if (!server_.running() || !hang_.running()) GTEST_SKIP() << "needs the servers CTest starts";
     tag_ = std::to_string(::GetTickCount()) + "x" + std::to_string(::GetCurrentProcessId()) + "x" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
 
-  ServerDir server_;
-  ServerDir hang_;
+  const test::FixtureServer server_{L"KORVEL_STATS_SERVER_DIR"};
+  const test::FixtureServer hang_{L"KORVEL_STATS_HANG_SERVER_DIR"};
   std::string tag_;
 };
 
@@ -82,25 +61,25 @@ TEST_F(AsyncHttpRequestSenderTest, QueuedUrlsArriveInOrderWithTheInstallerHeader
   AsyncHttpRequestSender sender;
   // A refused connection is logged and the queue moves on.
   EXPECT_TRUE(sender.SendUrlAsync(L"http://127.0.0.1:1" + Wide(EventPath(tag_, 0))));
-  for (int n = 1; n <= 3; ++n) EXPECT_TRUE(sender.SendUrlAsync(server_.origin + Wide(EventPath(tag_, n))));
+  for (int n = 1; n <= 3; ++n) EXPECT_TRUE(sender.SendUrlAsync(server_.WideUrl(EventPath(tag_, n))));
 
   const std::vector<std::string> paths = WaitForPaths(server_, tag_, 3);
   EXPECT_EQ(paths, (std::vector<std::string>{EventPath(tag_, 1), EventPath(tag_, 2), EventPath(tag_, 3)}));
 
-  const std::string record = test::ReadFileBytes(server_.dir + L"\\record.jsonl");
-  const size_t line = record.find(EventPath(tag_, 1));
-  ASSERT_NE(line, std::string::npos);
-  const std::string first = record.substr(line, record.find('\n', line) - line);
-  EXPECT_NE(first.find("\"User-Agent\": \"Korvel.Browser installer\""), std::string::npos) << first;
-  EXPECT_NE(first.find("\"Accept\": \"*/*\""), std::string::npos) << first;
-  EXPECT_NE(first.find("\"Sec-CH-UA-Platform\": \"\\\"Windows\\\"\""), std::string::npos) << first;
+  const std::vector<base::JsonValue> records = server_.RecordsHolding(EventPath(tag_, 1));
+  ASSERT_FALSE(records.empty());
+  const std::pair<const char*, const char*> expected_headers[] = {
+      {"User-Agent", "Korvel.Browser installer"}, {"Accept", "*/*"}, {"Sec-CH-UA-Platform", "\"Windows\""}};
+  for (const auto& [name, value] : expected_headers) {
+    EXPECT_EQ(test::RecordText(records[0], std::string("headers.") + name), value) << name;
+  }
 }
 
 // The server reads each request and never answers: every request still ends within the limits, so
 // the queue keeps moving.
 TEST_F(AsyncHttpRequestSenderTest, SilentServerDoesNotStallTheQueue) {
   AsyncHttpRequestSender sender;
-  for (int n = 1; n <= 3; ++n) EXPECT_TRUE(sender.SendUrlAsync(hang_.origin + Wide(EventPath(tag_, n))));
+  for (int n = 1; n <= 3; ++n) EXPECT_TRUE(sender.SendUrlAsync(hang_.WideUrl(EventPath(tag_, n))));
   EXPECT_EQ(WaitForPaths(hang_, tag_, 3),
             (std::vector<std::string>{EventPath(tag_, 1), EventPath(tag_, 2), EventPath(tag_, 3)}));
 }
@@ -108,14 +87,14 @@ TEST_F(AsyncHttpRequestSenderTest, SilentServerDoesNotStallTheQueue) {
 // Destroying the sender finishes the request being sent and drops the queued ones.
 TEST_F(AsyncHttpRequestSenderTest, DestructionDropsQueuedUrls) {
   auto sender = std::make_unique<AsyncHttpRequestSender>();
-  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(sender->SendUrlAsync(hang_.origin + Wide(EventPath(tag_, n))));
+  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(sender->SendUrlAsync(hang_.WideUrl(EventPath(tag_, n))));
   ASSERT_EQ(WaitForPaths(hang_, tag_, 1).size(), 1u);
   sender.reset();  // returns once the request in flight has given up
 
   // Requests go out one at a time, so once a later request has been read nothing earlier is still
   // on its way.
   const std::string marker = tag_ + "marker";
-  AsyncHttpRequestSender().SendUrl(hang_.origin + Wide(EventPath(marker, 0)));
+  AsyncHttpRequestSender().SendUrl(hang_.WideUrl(EventPath(marker, 0)));
   ASSERT_EQ(WaitForPaths(hang_, marker, 1).size(), 1u);
   const std::vector<std::string> sent = RecordedPaths(hang_, tag_ + ",");
   EXPECT_EQ(sent, std::vector<std::string>{EventPath(tag_, 1)});
@@ -129,7 +108,7 @@ HINTERNET WINAPI OpenUrlWithAccessViolation(HINTERNET, LPCWSTR, LPCWSTR, DWORD, 
 // A fault inside the system's open is reported and costs only that request.
 TEST_F(AsyncHttpRequestSenderTest, AFaultWhileOpeningIsReportedAndTheNextUrlStillGoesOut) {
   AsyncHttpRequestSender sender;
-  const std::wstring faulty = server_.origin + Wide(EventPath(tag_, 1));
+  const std::wstring faulty = server_.WideUrl(EventPath(tag_, 1));
   {
     test::ScopedLogCapture log;
     sender.set_open_url_function_for_testing(&OpenUrlWithAccessViolation);
@@ -141,7 +120,7 @@ TEST_F(AsyncHttpRequestSenderTest, AFaultWhileOpeningIsReportedAndTheNextUrlStil
     EXPECT_EQ(log.lines()[0].message.rfind(expected, 0), 0u) << log.lines()[0].message;
   }
   sender.set_open_url_function_for_testing(&::InternetOpenUrlW);
-  EXPECT_TRUE(sender.SendUrlAsync(server_.origin + Wide(EventPath(tag_, 2))));
+  EXPECT_TRUE(sender.SendUrlAsync(server_.WideUrl(EventPath(tag_, 2))));
   EXPECT_EQ(WaitForPaths(server_, tag_, 1), std::vector<std::string>{EventPath(tag_, 2)});
 }
 

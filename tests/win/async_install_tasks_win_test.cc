@@ -6,16 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/diagnostic_log.h"
-#include "base/json_reader.h"
 #include "base/json_value.h"
 #include "base/temp_path.h"
 #include "base/utf_string.h"
+#include "fixture_server_win.h"
 #include "gtest_support/log_capture.h"
 #include "installer/util/variations_seed.h"
 #include "lite_installer/config/brand_package_info.h"
@@ -30,20 +29,6 @@ namespace {
 constexpr char kSeedPath[] = "/content/get/experiments/browser.proto";
 constexpr DWORD kTaskTimeoutMs = 60000;
 
-struct Server {
-  std::wstring dir;
-  std::string origin;  // http://127.0.0.1:PORT
-};
-
-bool GetServer(const wchar_t* name, Server* server) {
-  const wchar_t* root = _wgetenv(L"KORVEL_TASKS_SERVER_DIR");
-  if (!root || !*root) return false;
-  server->dir = std::wstring(root) + L"\\" + name;
-  const std::string port = test::ReadFileBytes(server->dir + L"\\port");
-  server->origin = "http://127.0.0.1:" + port;
-  return !port.empty();
-}
-
 struct Request {
   std::string path;
   std::string query;
@@ -55,15 +40,10 @@ std::ostream& operator<<(std::ostream& out, const Request& request) {
 }
 
 // The requests |server| recorded whose path or query holds |tag|, in the order they arrived.
-std::vector<Request> Requests(const Server& server, const std::string& tag) {
+std::vector<Request> Requests(const test::FixtureServer& server, const std::string& tag) {
   std::vector<Request> requests;
-  for (const std::string& line : test::SplitLines(test::ReadFileBytes(server.dir + L"\\record.jsonl"))) {
-    base::JsonValue record;
-    if (!base::ParseJson(line, &record, nullptr)) continue;
-    Request request{record.FindPath("path")->GetString(), record.FindPath("query")->GetString()};
-    if (request.path.find(tag) != std::string::npos || request.query.find(tag) != std::string::npos) {
-      requests.push_back(request);
-    }
+  for (const base::JsonValue& record : server.RecordsHolding(tag)) {
+    requests.push_back({test::RecordText(record, "path"), test::RecordText(record, "query")});
   }
   return requests;
 }
@@ -101,21 +81,18 @@ class DiagnosticCapture : public base::DiagnosticSink {
 class AsyncInstallTasksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const wchar_t* fixtures = _wgetenv(L"KORVEL_TASKS_FIXTURE_DIR");
-    if (!GetServer(L"full", &full_) || !GetServer(L"slow", &slow_) || !fixtures) {
-      GTEST_SKIP() << "needs the servers CTest starts";
-    }
-    fixtures_ = fixtures;
+    fixtures_ = test::EnvironmentVariable(L"KORVEL_TASKS_FIXTURE_DIR");
+    if (!full_.running() || !slow_.running() || fixtures_.empty()) GTEST_SKIP() << "needs the servers CTest starts";
     tag_ = std::to_string(::GetTickCount()) + "x" + std::to_string(::GetCurrentProcessId()) + "x" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     brand_id_ = "b" + tag_;
   }
 
   // A brand whose seeds come from |server|; |extra| adds members to the configuration object.
-  std::unique_ptr<BrandPackageInfo> Brand(const Server& server, const std::string& extra = "") {
+  std::unique_ptr<BrandPackageInfo> Brand(const test::FixtureServer& server, const std::string& extra = "") {
     auto brand = std::make_unique<BrandPackageInfo>(temp_.path());
     brand->ApplyBrandInfo("{" + extra + "\"brand_id\": \"" + brand_id_ + "\", \"urls\": {\"variations\": \"" +
-                          server.origin + kSeedPath + "\", \"abt\": \"" + server.origin + "/ab/get\"}}");
+                          server.origin() + kSeedPath + "\", \"abt\": \"" + server.origin() + "/ab/get\"}}");
     return brand;
   }
 
@@ -144,8 +121,8 @@ class AsyncInstallTasksTest : public ::testing::Test {
   }
 
   test::ScopedTempDir temp_;
-  Server full_;
-  Server slow_;
+  const test::FixtureServer full_{L"KORVEL_TASKS_SERVER_DIR", L"full"};
+  const test::FixtureServer slow_{L"KORVEL_TASKS_SERVER_DIR", L"slow"};
   std::wstring fixtures_;
   std::string tag_;
   std::string brand_id_;
@@ -153,7 +130,7 @@ class AsyncInstallTasksTest : public ::testing::Test {
 
 TEST_F(AsyncInstallTasksTest, WithoutParametersBothSeedsAreFetchedAndRemovedAtTheEnd) {
   const auto brand = Brand(full_);
-  auto tasks = std::make_unique<AsyncInstallTasks>(brand.get(), nullptr, full_.origin);
+  auto tasks = std::make_unique<AsyncInstallTasks>(brand.get(), nullptr, full_.origin());
   const std::wstring variations = tasks->variations_update_path();
   const std::wstring abt = tasks->abt_update_path();
   EXPECT_TRUE(InTempDirectory(variations)) << base::WideToUtf8(variations);
@@ -177,8 +154,8 @@ TEST_F(AsyncInstallTasksTest, EveryTaskOnFetchesInOrderAndLeavesTheBrowsersFiles
   DistribInfoParams params;
   params.SetRawText("webntp=1&scup=1&pwexp=winter&vup=1");
   const auto brand = Brand(full_, "\"partner_id\": \"p1\", \"install\": {\"preloaded_wallpapers_url\": \"" +
-                                      full_.origin + "/wallpapers/" + tag_ + "/set-\"}, ");
-  auto tasks = std::make_unique<AsyncInstallTasks>(brand.get(), &params, full_.origin);
+                                      full_.origin() + "/wallpapers/" + tag_ + "/set-\"}, ");
+  auto tasks = std::make_unique<AsyncInstallTasks>(brand.get(), &params, full_.origin());
   const std::vector<std::wstring> paths = {tasks->variations_update_path(), tasks->abt_update_path(),
                                            tasks->webntp_path(), tasks->server_config_bundle_path(),
                                            tasks->preloaded_wallpaper_bundle_path()};
@@ -215,7 +192,7 @@ TEST_F(AsyncInstallTasksTest, SwitchedOffAndAddresslessTasks) {
   DistribInfoParams params;
   params.SetRawText("vup=0&pwexp=winter&scup=1");
   const auto brand = Brand(full_);
-  AsyncInstallTasks tasks(brand.get(), &params, full_.origin);
+  AsyncInstallTasks tasks(brand.get(), &params, full_.origin());
   EXPECT_EQ(tasks.variations_update_path(), L"");
   EXPECT_EQ(tasks.webntp_path(), L"");
   EXPECT_TRUE(InTempDirectory(tasks.preloaded_wallpaper_bundle_path()));
@@ -228,7 +205,7 @@ TEST_F(AsyncInstallTasksTest, SwitchedOffAndAddresslessTasks) {
 TEST_F(AsyncInstallTasksTest, BundleFailuresGoToTheDiagnosticChannel) {
   DistribInfoParams params;
   params.SetRawText("vup=0&abtup=0&scup=1&pwexp=w");
-  const std::string missing = full_.origin + "/missing/" + tag_;
+  const std::string missing = full_.origin() + "/missing/" + tag_;
   const auto brand = Brand(full_, "\"install\": {\"preloaded_wallpapers_url\": \"" + missing + "/\"}, ");
   DiagnosticCapture diagnostics;
   test::ScopedLogCapture log;
@@ -258,16 +235,13 @@ TEST_F(AsyncInstallTasksTest, NoPathsWithoutTemporaryNames) {
   DistribInfoParams params;
   params.SetRawText("webntp=1&scup=1&pwexp=winter");
   const auto brand = Brand(full_);
-  wchar_t tmp[MAX_PATH] = {}, temp[MAX_PATH] = {};
-  ::GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
-  ::GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
   const std::wstring missing = temp_.path() + L"missing\\";
-  ::SetEnvironmentVariableW(L"TMP", missing.c_str());
-  ::SetEnvironmentVariableW(L"TEMP", missing.c_str());
+  auto tmp = std::make_unique<test::ScopedEnvironmentVariable>(L"TMP", missing.c_str());
+  auto temp = std::make_unique<test::ScopedEnvironmentVariable>(L"TEMP", missing.c_str());
   {
-    AsyncInstallTasks tasks(brand.get(), &params, full_.origin);
-    ::SetEnvironmentVariableW(L"TMP", *tmp ? tmp : nullptr);
-    ::SetEnvironmentVariableW(L"TEMP", *temp ? temp : nullptr);
+    AsyncInstallTasks tasks(brand.get(), &params, full_.origin());
+    tmp.reset();
+    temp.reset();
     EXPECT_EQ(tasks.variations_update_path(), L"");
     EXPECT_EQ(tasks.abt_update_path(), L"");
     EXPECT_EQ(tasks.webntp_path(), L"");
@@ -286,13 +260,8 @@ TEST_F(AsyncInstallTasksTest, DestructionDuringTheSeedDownloadCancelsIt) {
   params.SetRawText("webntp=1&scup=1&pwexp=winter");
   const auto brand = Brand(slow_);
   test::ScopedLogCapture log;
-  auto tasks = std::make_unique<AsyncInstallTasks>(brand.get(), &params, slow_.origin);
-  bool started = false;
-  for (int i = 0; i < 300 && !started; ++i) {
-    started = !Requests(slow_, tag_).empty();
-    if (!started) ::Sleep(100);
-  }
-  ASSERT_TRUE(started);
+  auto tasks = std::make_unique<AsyncInstallTasks>(brand.get(), &params, slow_.origin());
+  ASSERT_TRUE(test::WaitUntil([&] { return !Requests(slow_, tag_).empty(); }, 30000));
   EXPECT_FALSE(tasks->WaitForTasks(0));  // the seed is still on its way
 
   // Files the tasks would own by now, had the downloads been quicker.

@@ -11,30 +11,25 @@
 
 #include "base/scoped_handle_win.h"
 #include "lite_installer/switches.h"
+#include "test_support_win.h"
 
 namespace {
 
 constexpr int kUnexpectedCommandLine = 3;
 constexpr int kBadInstructions = 4;
 
-std::wstring Variable(const wchar_t* name) {
-  wchar_t buffer[1024];
-  const DWORD length = ::GetEnvironmentVariableW(name, buffer, 1024);
-  return length > 0 && length < 1024 ? std::wstring(buffer, length) : std::wstring();
-}
-
 int Hang() {
   const std::string pid = std::to_string(::GetCurrentProcessId());
   {
-    const base::ScopedHandle file(::CreateFileW(Variable(L"KORVEL_PROBE_CHILD_PID_FILE").c_str(), GENERIC_WRITE, 0,
-                                                nullptr, CREATE_ALWAYS, 0, nullptr));
+    const base::ScopedHandle file(::CreateFileW(test::EnvironmentVariable(L"KORVEL_PROBE_CHILD_PID_FILE").c_str(),
+                                                GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
     if (!file.IsValid() || !::WriteFile(file.Get(), pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr)) {
       return kBadInstructions;
     }
   }
   const base::ScopedHandle started(
-      ::OpenEventW(EVENT_MODIFY_STATE, FALSE, Variable(L"KORVEL_PROBE_CHILD_STARTED").c_str()));
+      ::OpenEventW(EVENT_MODIFY_STATE, FALSE, test::EnvironmentVariable(L"KORVEL_PROBE_CHILD_STARTED").c_str()));
   if (!started.IsValid()) return kBadInstructions;
   ::SetEvent(started.Get());
   ::Sleep(60000);
@@ -48,7 +43,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc != 2 || std::wstring(argv[1]) != std::wstring(expected_switch.begin(), expected_switch.end())) {
     return kUnexpectedCommandLine;
   }
-  const std::wstring instructions = Variable(L"KORVEL_PROBE_CHILD");
+  const std::wstring instructions = test::EnvironmentVariable(L"KORVEL_PROBE_CHILD");
   if (instructions.rfind(L"exit:", 0) == 0) return std::stoi(instructions.substr(5));
   if (instructions == L"crash") {
     // Dies as a crashing installer does, without a crash dialog or a debugger being offered.

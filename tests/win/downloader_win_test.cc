@@ -1,7 +1,12 @@
-// The downloader against the local fixture server (tests/win/http_fixture_server.py, started by
-// CTest; its port file is named by KORVEL_HTTP_FIXTURE_PORT_FILE), and against the distribution
-// server's injected faults (its directory and archive named by KORVEL_FAULT_SERVER_DIR and
-// KORVEL_FAULT_SERVER_ARCHIVE).
+// The downloader against the local distribution server CTest starts (its directory and archive
+// named by KORVEL_FAULT_SERVER_DIR and KORVEL_FAULT_SERVER_ARCHIVE): bodies of a known size from its
+// "/_pattern/N" paths, and a fault on each path prefix (see tests/CMakeLists.txt):
+//   /f404/, /f500/     answer 404 and 500
+//   /fcut/             announces the whole body, sends 5000 bytes and closes
+//   /flie/             announces 1000 bytes more than it sends and closes
+//   /fredirect/        three redirects (302, 301, 302) before the resource
+//   /nolength/         no Content-Length: the body ends with the connection
+//   /content/          its seed ("body", signed "abc", no country) with a 3000-letter X-Long header
 #include "installer/util/downloader_win.h"
 
 #include <windows.h>
@@ -9,12 +14,12 @@
 #include <delayimp.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/scoped_handle_win.h"
 #include "base/temp_path.h"
+#include "fixture_server_win.h"
 #include "gtest_support/log_capture.h"
 #include "installer/util/byte_sink.h"
 #include "installer/util/file_byte_sink_win.h"
@@ -29,31 +34,23 @@ std::string Pattern(size_t size) {
   return bytes;
 }
 
-std::string ServerBase() {
-  static const std::string base = [] {
-    const char* port_file = std::getenv("KORVEL_HTTP_FIXTURE_PORT_FILE");
-    if (!port_file) return std::string();
-    std::wstring path = L"Z:";
-    for (const char* c = port_file; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-    const std::string port = test::ReadFileBytes(path);
-    return port.empty() ? std::string() : "http://127.0.0.1:" + port;
-  }();
-  return base;
+const test::FixtureServer& Server() {
+  static const test::FixtureServer server(L"KORVEL_FAULT_SERVER_DIR");
+  return server;
 }
 
-std::string Url(const std::string& path) { return ServerBase() + path; }
-std::wstring WideUrl(const std::string& path) {
-  const std::string url = Url(path);
-  return std::wstring(url.begin(), url.end());
-}
+std::string Url(const std::string& path) { return Server().Url(path); }
+std::wstring WideUrl(const std::string& path) { return Server().WideUrl(path); }
 
+// Every test here needs the server: without it they fail rather than pass unseen.
 class DownloaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(ServerBase().empty())
-        << "start tests/win/http_fixture_server.py and set KORVEL_HTTP_FIXTURE_PORT_FILE";
+    ASSERT_TRUE(Server().running()) << "needs the distribution server CTest starts (KORVEL_FAULT_SERVER_DIR)";
   }
 };
+
+constexpr char kSeedPath[] = "/content/get/experiments/browser.proto";
 
 // Files the downloader leaves in the temporary directory.
 size_t TemporaryDownloadFiles() {
@@ -81,7 +78,7 @@ class Recorder : public DownloadProgressListener {
 TEST_F(DownloaderTest, DownloadsToStringAndToFileReplacingTheTarget) {
   Downloader downloader;
   std::string body;
-  ASSERT_TRUE(downloader.DownloadToString(Url("/ok/100000"), nullptr, &body)) << downloader.error();
+  ASSERT_TRUE(downloader.DownloadToString(Url("/_pattern/100000"), nullptr, &body)) << downloader.error();
   EXPECT_EQ(body, Pattern(100000));
   EXPECT_EQ(downloader.content_length(), 100000u);
   EXPECT_EQ(downloader.final_url(), L"");
@@ -91,7 +88,7 @@ TEST_F(DownloaderTest, DownloadsToStringAndToFileReplacingTheTarget) {
   const std::wstring target = dir.path() + L"target.bin";
   test::WriteFileBytes(target, "old contents");
   const size_t leftovers = TemporaryDownloadFiles();
-  ASSERT_TRUE(downloader.DownloadToFile(Url("/ok/70000"), target, nullptr)) << downloader.error();
+  ASSERT_TRUE(downloader.DownloadToFile(Url("/_pattern/70000"), target, nullptr)) << downloader.error();
   EXPECT_EQ(test::ReadFileBytes(target), Pattern(70000));
   EXPECT_EQ(TemporaryDownloadFiles(), leftovers);
 }
@@ -99,7 +96,7 @@ TEST_F(DownloaderTest, DownloadsToStringAndToFileReplacingTheTarget) {
 TEST_F(DownloaderTest, ResponseHeadersAfterTheBody) {
   Downloader downloader;
   StringByteSink sink;
-  ASSERT_TRUE(downloader.OpenDownload(WideUrl("/header").c_str(), &sink));
+  ASSERT_TRUE(downloader.OpenDownload(WideUrl(kSeedPath).c_str(), &sink));
   while (downloader.ReadChunk() != 0) {
   }
   EXPECT_TRUE(downloader.FinalizeDownload(nullptr));
@@ -116,8 +113,8 @@ TEST_F(DownloaderTest, FailedResponsesNeverReachTheSinkOrTheTarget) {
     const char* error_prefix;
   };
   const Case cases[] = {
-      {"/status/404", 404, "final_query_info-404-"},
-      {"/status/500", 500, "final_query_info-500-"},
+      {"/f404/_pattern/100", 404, "final_query_info-404-"},
+      {"/f500/_pattern/100", 500, "final_query_info-500-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -174,10 +171,10 @@ TEST_F(DownloaderTest, RedirectChainFillsTheFinalUrl) {
   std::wstring final_url;
   std::string error;
   uint32_t length = 0;
-  EXPECT_TRUE(
-      DownloadWithProgress(WideUrl("/redirect").c_str(), &sink, &error, &final_url, &length, nullptr, nullptr, nullptr))
+  EXPECT_TRUE(DownloadWithProgress(WideUrl("/fredirect/_pattern/100").c_str(), &sink, &error, &final_url, &length,
+                                   nullptr, nullptr, nullptr))
       << error;
-  EXPECT_EQ(final_url, WideUrl("/ok/100"));
+  EXPECT_EQ(final_url, WideUrl("/_hop/3-3/fredirect/_pattern/100"));
   EXPECT_EQ(sink.bytes(), Pattern(100));
   EXPECT_EQ(length, 100u);
 }
@@ -186,7 +183,7 @@ TEST_F(DownloaderTest, ProgressReportsWithAndWithoutALength) {
   {
     Recorder recorder;
     StringByteSink sink;
-    EXPECT_TRUE(DownloadWithProgress(WideUrl("/ok/200000").c_str(), &sink, nullptr, nullptr, nullptr, nullptr,
+    EXPECT_TRUE(DownloadWithProgress(WideUrl("/_pattern/200000").c_str(), &sink, nullptr, nullptr, nullptr, nullptr,
                                      &recorder, nullptr));
     ASSERT_GE(recorder.progress.size(), 3u);
     EXPECT_EQ(recorder.progress.front(), 0.0f);
@@ -199,8 +196,8 @@ TEST_F(DownloaderTest, ProgressReportsWithAndWithoutALength) {
   {
     Recorder recorder;
     StringByteSink sink;
-    EXPECT_TRUE(DownloadWithProgress(WideUrl("/nolength/100000").c_str(), &sink, nullptr, nullptr, nullptr, nullptr,
-                                     &recorder, nullptr));
+    EXPECT_TRUE(DownloadWithProgress(WideUrl("/nolength/_pattern/100000").c_str(), &sink, nullptr, nullptr, nullptr,
+                                     nullptr, &recorder, nullptr));
     EXPECT_EQ(sink.bytes(), Pattern(100000));
     EXPECT_EQ(recorder.progress, (std::vector<float>{0.0f, 1.0f}));
     EXPECT_EQ(recorder.time_left, (std::vector<std::pair<int32_t, int>>{{-1, 0}, {0, 2}}));
@@ -212,20 +209,20 @@ TEST_F(DownloaderTest, StopAndCancelEvents) {
   StringByteSink sink;
   std::string error = "unset";
   uint32_t length = 7;
-  EXPECT_FALSE(DownloadWithProgress(WideUrl("/ok/100000").c_str(), &sink, &error, nullptr, &length, event.Get(),
+  EXPECT_FALSE(DownloadWithProgress(WideUrl("/_pattern/100000").c_str(), &sink, &error, nullptr, &length, event.Get(),
                                     nullptr, nullptr));
   EXPECT_EQ(error, "");
   EXPECT_EQ(length, 0u);
 
   Downloader downloader;
   std::string body = "untouched";
-  EXPECT_FALSE(downloader.DownloadToString(Url("/ok/100000"), event.Get(), &body));
+  EXPECT_FALSE(downloader.DownloadToString(Url("/_pattern/100000"), event.Get(), &body));
   EXPECT_EQ(body, "untouched");
 }
 
 // What a server that breaks its promise gets: the body it sent must not pass for the whole.
 TEST_F(DownloaderTest, ShortBodies) {
-  for (const char* path : {"/cut/100000/5000", "/lying/1000/10"}) {
+  for (const char* path : {"/fcut/_pattern/100000", "/flie/_pattern/10"}) {
     SCOPED_TRACE(path);
     Downloader downloader;
     std::string body;
@@ -243,8 +240,8 @@ TEST_F(DownloaderTest, ASinkThatRefusesABlockEndsTheDownload) {
   ASSERT_TRUE(file.IsValid());
   FileByteSink sink(file.Get());
   std::string error;
-  EXPECT_FALSE(
-      DownloadWithProgress(WideUrl("/ok/100").c_str(), &sink, &error, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(DownloadWithProgress(WideUrl("/_pattern/100").c_str(), &sink, &error, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr));
   EXPECT_EQ(error, "write_file-5");
   EXPECT_EQ(sink.count(), 0u);
 }
@@ -278,7 +275,7 @@ TEST_F(DownloaderTest, ResumesOnlyWhereTheSinkLeftOff) {
     StringByteSink sink;
     sink.Write("12345", 5);
     FakePositioner::asked_high = &sink;
-    ASSERT_TRUE(downloader.OpenDownload(WideUrl("/ok/10").c_str(), &sink));
+    ASSERT_TRUE(downloader.OpenDownload(WideUrl("/_pattern/10").c_str(), &sink));
     EXPECT_EQ(FakePositioner::asked, 5);
     EXPECT_EQ(FakePositioner::asked_high, nullptr);
     EXPECT_EQ(FakePositioner::asked_method, static_cast<DWORD>(FILE_BEGIN));
@@ -291,7 +288,7 @@ TEST_F(DownloaderTest, ResumesOnlyWhereTheSinkLeftOff) {
     downloader.set_file_pointer_function_for_testing(&FakePositioner::Miss);
     StringByteSink sink;
     sink.Write("1234567", 7);
-    ASSERT_TRUE(downloader.OpenDownload(WideUrl("/ok/10").c_str(), &sink));
+    ASSERT_TRUE(downloader.OpenDownload(WideUrl("/_pattern/10").c_str(), &sink));
     EXPECT_EQ(FakePositioner::asked, 7);
     EXPECT_EQ(downloader.error(), "internet_set_file_pointer-131");
     EXPECT_EQ(sink.count(), 0u);
@@ -307,8 +304,8 @@ TEST_F(DownloaderTest, ResumesOnlyWhereTheSinkLeftOff) {
     ASSERT_TRUE(sink.Write("abc", 3));
     Recorder recorder;
     std::string error;
-    const bool done =
-        DownloadWithProgress(WideUrl("/ok/100").c_str(), &sink, &error, nullptr, nullptr, nullptr, &recorder, nullptr);
+    const bool done = DownloadWithProgress(WideUrl("/_pattern/100").c_str(), &sink, &error, nullptr, nullptr, nullptr,
+                                           &recorder, nullptr);
     EXPECT_EQ(sink.count(), 0u);
     EXPECT_EQ(::GetFileSize(file.Get(), nullptr), 0u);
     if (error == "internet_set_file_pointer-12016") {
@@ -344,7 +341,7 @@ HINTERNET WINAPI OpenUrlWithAccessViolation(HINTERNET, LPCWSTR, LPCWSTR, DWORD, 
 TEST_F(DownloaderTest, AFaultWhileOpeningIsStoppedAndReported) {
   Downloader downloader;
   StringByteSink sink;
-  const std::wstring url = WideUrl("/ok/10");
+  const std::wstring url = WideUrl("/_pattern/10");
   for (int attempt = 0; attempt < 2; ++attempt) {
     test::ScopedLogCapture log;
     downloader.set_open_url_function_for_testing(&OpenUrlWithMissingProvider);
@@ -356,7 +353,7 @@ TEST_F(DownloaderTest, AFaultWhileOpeningIsStoppedAndReported) {
     ASSERT_FALSE(log.lines().empty());
     EXPECT_EQ(log.lines().back().severity, base::LOG_WARNING);
     EXPECT_EQ(log.lines().back().message.rfind(
-                  "An attempt to open url " + Url("/ok/10") + " generated an exception 3228369022", 0),
+                  "An attempt to open url " + Url("/_pattern/10") + " generated an exception 3228369022", 0),
               0u)
         << log.lines().back().message;
 
@@ -368,26 +365,17 @@ TEST_F(DownloaderTest, AFaultWhileOpeningIsStoppedAndReported) {
   // A fresh open starts clean and works.
   downloader.set_open_url_function_for_testing(&::InternetOpenUrlW);
   std::string body;
-  EXPECT_TRUE(downloader.DownloadToString(Url("/ok/10"), nullptr, &body)) << downloader.error();
+  EXPECT_TRUE(downloader.DownloadToString(Url("/_pattern/10"), nullptr, &body)) << downloader.error();
   EXPECT_EQ(downloader.exception().code, 0u);
   EXPECT_EQ(body, Pattern(10));
-}
-
-std::wstring WindowsPathFromEnvironment(const char* variable) {
-  const char* value = std::getenv(variable);
-  std::wstring path;
-  for (const char* c = value ? value : ""; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-  return path;
 }
 
 // The real distribution server with a fault on each path prefix: whatever goes wrong, the caller
 // gets the stage-coded error, and only a whole, successful body counts.
 TEST_F(DownloaderTest, DistributionServerFaults) {
-  const std::wstring dir = WindowsPathFromEnvironment("KORVEL_FAULT_SERVER_DIR");
-  const std::string port = dir.empty() ? std::string() : test::ReadFileBytes(dir + L"\\port");
-  const std::string archive = test::ReadFileBytes(WindowsPathFromEnvironment("KORVEL_FAULT_SERVER_ARCHIVE"));
-  if (port.empty() || archive.size() < 5000) GTEST_SKIP() << "needs the fault server CTest starts";
-  const std::string origin = "http://127.0.0.1:" + port;
+  const std::string archive = test::ReadFileBytes(test::EnvironmentVariable(L"KORVEL_FAULT_SERVER_ARCHIVE"));
+  if (archive.size() < 5000) GTEST_SKIP() << "needs the fault server CTest starts";
+  const std::string origin = Server().origin();
   struct Case {
     const char* prefix;
     bool succeeds;
@@ -429,9 +417,7 @@ TEST_F(DownloaderTest, DistributionServerFaults) {
     }
     // Only a redirect names a final URL: the last hop of the chain, which serves the resource.
     if (std::string(c.prefix) == "/fredirect/")
-      EXPECT_EQ(
-          final_url.rfind(L"http://127.0.0.1:" + std::wstring(port.begin(), port.end()) + L"/_hop/3-3/fredirect/", 0),
-          0u);
+      EXPECT_EQ(final_url.rfind(Server().WideUrl("/_hop/3-3/fredirect/"), 0), 0u);
     else
       EXPECT_EQ(final_url, L"");
 

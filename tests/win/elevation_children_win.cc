@@ -16,12 +16,6 @@
 
 namespace {
 
-std::wstring Variable(const wchar_t* name) {
-  wchar_t buffer[1024];
-  const DWORD length = ::GetEnvironmentVariableW(name, buffer, 1024);
-  return length == 0 || length >= 1024 ? std::wstring() : std::wstring(buffer, length);
-}
-
 void AppendLine(const std::wstring& path, const std::string& line) {
   HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               0, nullptr);
@@ -40,23 +34,23 @@ void AppendLine(const std::wstring& path, const std::string& line) {
 // where start-up goes on, with KORVEL_SECURE_ENV_EXIT.
 int SecureEnvironmentChild(const std::vector<std::wstring>&) {
   int exit_code = 0;
-  const int result = Variable(L"KORVEL_SECURE_ENV_REAL") == L"1"
+  const int result = test::EnvironmentVariable(L"KORVEL_SECURE_ENV_REAL") == L"1"
                          ? lite_installer::EnsureSecureEnvironment(&exit_code)
                          : lite_installer::EnsureSecureEnvironment(lite_installer::DllSearchFunctions(), &exit_code);
   wchar_t cwd[MAX_PATH] = {};
   ::GetCurrentDirectoryW(MAX_PATH, cwd);
-  AppendLine(Variable(L"KORVEL_SECURE_ENV_RECORD"),
+  AppendLine(test::EnvironmentVariable(L"KORVEL_SECURE_ENV_RECORD"),
              "result=" + std::to_string(result) + " exit=" + std::to_string(exit_code) +
                  " self=" + base::WideToUtf8(test::SelfPath()) + " cwd=" + base::WideToUtf8(cwd));
   const lite_installer::SecureEnvironmentAction action = lite_installer::ActOnSecureEnvironment(result, exit_code);
   if (action.exit) return action.exit_code;
-  const std::wstring go_on_exit = Variable(L"KORVEL_SECURE_ENV_EXIT");
+  const std::wstring go_on_exit = test::EnvironmentVariable(L"KORVEL_SECURE_ENV_EXIT");
   return go_on_exit.empty() ? 0 : std::stoi(go_on_exit);
 }
 
 // The elevated copy, logging to KORVEL_ELEVATED_LOG.
 int ExecuteAsAdminChild(const std::vector<std::wstring>&) {
-  const std::wstring log = Variable(L"KORVEL_ELEVATED_LOG");
+  const std::wstring log = test::EnvironmentVariable(L"KORVEL_ELEVATED_LOG");
   if (!log.empty()) base::InstallLogSink(std::make_unique<zovuzerivo::FileLogger>(log, zovuzerivo::kLogFileMaxSize));
   return lite_installer::ExecuteAsAdmin();
 }

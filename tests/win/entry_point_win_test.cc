@@ -263,10 +263,8 @@ TEST(EntryPoint, ElevatedCopyGivesUpWhenItsParentEndsOrCancels) {
     ASSERT_TRUE(copy.IsValid());
     const test::ScopedProcessEnd end_copy(copy.Get());
     const std::wstring log_path = temp.path() + L"lite_installer.log";
-    bool waiting = false;
-    for (int i = 0; i < 300 && !waiting; ++i, ::Sleep(100)) {
-      waiting = test::ReadFileBytes(log_path).find("Start installer as admin") != std::string::npos;
-    }
+    const bool waiting = test::WaitUntil(
+        [&] { return test::ReadFileBytes(log_path).find("Start installer as admin") != std::string::npos; }, 30000);
     ASSERT_TRUE(waiting) << test::ReadFileBytes(log_path);
     if (parent_ends) {
       ::TerminateProcess(parent.Get(), 0);

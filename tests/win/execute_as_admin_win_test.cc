@@ -136,11 +136,7 @@ class ExecuteAsAdminTest : public ::testing::Test {
 
   std::string Log() { return test::ReadFileBytes(log_); }
   bool WaitForLog(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      if (Contains(Log(), text)) return true;
-      ::Sleep(100);
-    }
-    return false;
+    return test::WaitUntil([&] { return Contains(Log(), text); }, 20000);
   }
 
   test::ScopedTempDir temp_;

@@ -178,8 +178,6 @@ TEST_F(ExistingInstallTest, ProgramFilesInstallDirPrefersTheSystemInstallation) 
 }
 
 TEST(ProgramFilesDirFromEnvironment, TakesOnlyAnExistingAbsolutePath) {
-  wchar_t saved[32768];
-  const DWORD saved_length = ::GetEnvironmentVariableW(L"PROGRAMFILES", saved, 32768);
   test::ScopedTempDir dir;
   const std::wstring existing = dir.path().substr(0, dir.path().size() - 1);
   struct Case {
@@ -194,10 +192,9 @@ TEST(ProgramFilesDirFromEnvironment, TakesOnlyAnExistingAbsolutePath) {
       {L"", false},
   };
   for (const Case& c : cases) {
-    ::SetEnvironmentVariableW(L"PROGRAMFILES", c.value.empty() ? nullptr : c.value.c_str());
+    const test::ScopedEnvironmentVariable program_files(L"PROGRAMFILES", c.value.empty() ? nullptr : c.value.c_str());
     EXPECT_EQ(ProgramFilesDirFromEnvironment(), c.usable ? c.value : L"") << c.value;
   }
-  ::SetEnvironmentVariableW(L"PROGRAMFILES", saved_length ? saved : nullptr);
 }
 
 }  // namespace

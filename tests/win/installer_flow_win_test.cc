@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/json_reader.h"
 #include "base/json_value.h"
 #include "base/utf_string.h"
 #include "base/windows_version.h"
+#include "fixture_server_win.h"
 #include "gtest_support/log_capture.h"
 #include "install_util/async_http_request_sender_win.h"
 #include "installer/util/endpoints.h"
@@ -164,12 +164,8 @@ constexpr char kInstallBrowser[] = "Installer::InstallBrowser";
 class InstallerFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const wchar_t* dir = _wgetenv(L"KORVEL_MODULE_SERVER_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "needs the server CTest starts";
-    server_dir_ = dir;
-    const std::string port = test::ReadFileBytes(server_dir_ + L"\\port");
-    ASSERT_FALSE(port.empty());
-    origin_ = "http://127.0.0.1:" + port;
+    if (!server_.running()) GTEST_SKIP() << "needs the server CTest starts";
+    origin_ = server_.origin();
     tag_ = std::to_string(::GetTickCount()) + "x" + std::to_string(::GetCurrentProcessId()) + "x" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     params_.SetRawText("banerid=" + tag_);
@@ -195,28 +191,14 @@ class InstallerFlowTest : public ::testing::Test {
     return installer;
   }
 
-  std::vector<base::JsonValue> Records() const {
-    std::vector<base::JsonValue> records;
-    for (const std::string& line : test::SplitLines(test::ReadFileBytes(server_dir_ + L"\\record.jsonl"))) {
-      base::JsonValue record;
-      if (base::ParseJson(line, &record, nullptr)) records.push_back(std::move(record));
-    }
-    return records;
-  }
+  std::vector<base::JsonValue> Records() const { return server_.Records(); }
   static Vars ToVars(const base::JsonValue& object) {
     Vars vars;
     for (const auto& [key, value] : object.GetObject()) vars[key] = value.GetString();
     return vars;
   }
   // This test's statistics events, in the order the server read them.
-  std::vector<Vars> Events() const {
-    std::vector<Vars> events;
-    for (const base::JsonValue& record : Records()) {
-      const base::JsonValue* banner = record.FindPath("vars.banner_id");
-      if (banner && banner->GetString() == tag_) events.push_back(ToVars(*record.FindPath("vars")));
-    }
-    return events;
-  }
+  std::vector<Vars> Events() const { return server_.Events(tag_); }
   // "action/stage" of each event, with "setup" for the setup events whatever the old version says.
   std::vector<std::string> EventNames() const {
     std::vector<std::string> names;
@@ -245,7 +227,7 @@ class InstallerFlowTest : public ::testing::Test {
 
   base::ScopedOsVersionOverride windows10_{{10, 0, 19045, 0}};
   test::ScopedTempDir temp_;
-  std::wstring server_dir_;
+  const test::FixtureServer server_{L"KORVEL_MODULE_SERVER_DIR"};
   std::string origin_;
   std::string tag_;
   std::wstring behaviour_;
@@ -486,11 +468,11 @@ TEST_F(InstallerFlowTest, InstallThreadWaitsForTheClickAndForTheBrowser) {
   ASSERT_TRUE(browser.IsValid());
   installer->InstallAsync();
   installer->ContinueInstallation();
-  for (int i = 0; i < 600 && !test::FileExists(Marker()); ++i) ::Sleep(100);
+  test::WaitUntil([&] { return test::FileExists(Marker()); }, 60000);
   ASSERT_TRUE(test::FileExists(Marker()));
   // Setup has run and its end is reported; from there on the browser window keeps the installation
   // waiting, through many rounds of its look for the window.
-  for (int i = 0; i < 600 && EventNames() != kSuccessfulRun; ++i) ::Sleep(100);
+  test::WaitUntil([&] { return EventNames() == kSuccessfulRun; }, 60000);
   ASSERT_EQ(EventNames(), kSuccessfulRun);
   ::Sleep(25 * 20);
   EXPECT_EQ(::WaitForSingleObject(ui.finished_event.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
@@ -532,7 +514,7 @@ TEST_F(InstallerFlowTest, StopWhileSetupRunsEndsTheThreadWithItsSummary) {
   auto installer = MakeInstaller(brand.get(), &ui);
   installer->InstallAsync();
   installer->ContinueInstallation();
-  for (int i = 0; i < 600 && !test::FileExists(Marker()); ++i) ::Sleep(100);
+  test::WaitUntil([&] { return test::FileExists(Marker()); }, 60000);
   ASSERT_TRUE(test::FileExists(Marker()));
   test::ScopedLogCapture log;
   EXPECT_TRUE(installer->WaitForInstallAsync());
@@ -687,10 +669,12 @@ base::ScopedHandle StartRealElevatedCopy(Installer* installer, const test::Scope
   std::smatch waiting;
   const std::regex waiting_line(R"(\S+ \S+ (\d+):\d+ INFO: Start installer as admin)");
   std::string log;
-  for (int i = 0; i < 300 && waiting.empty(); ++i, ::Sleep(100)) {
-    log = test::ReadFileBytes(log_path);
-    std::regex_search(log, waiting, waiting_line);
-  }
+  test::WaitUntil(
+      [&] {
+        log = test::ReadFileBytes(log_path);
+        return std::regex_search(log, waiting, waiting_line);
+      },
+      30000);
   EXPECT_FALSE(waiting.empty()) << log;
   if (waiting.empty()) return base::ScopedHandle();
   return base::ScopedHandle(

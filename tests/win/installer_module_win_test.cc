@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/json_reader.h"
 #include "base/json_value.h"
 #include "base/utf_string.h"
 #include "base/windows_version.h"
+#include "fixture_server_win.h"
 #include "gtest_support/log_capture.h"
 #include "install_util/async_http_request_sender_win.h"
 #include "install_util/trust_verifier_win.h"
@@ -43,21 +43,6 @@ namespace {
 constexpr int64_t kDayUs = 86'400'000'000LL;
 // A fixed "now" for the age rule: 2025-01-01, microseconds since 1601.
 constexpr int64_t kTestNowUs = 13'379'000'000'000'000LL;
-
-struct ModuleServer {
-  std::wstring dir;
-  std::string origin;  // http://127.0.0.1:PORT
-};
-
-bool GetModuleServer(ModuleServer* server) {
-  const wchar_t* dir = _wgetenv(L"KORVEL_MODULE_SERVER_DIR");
-  if (!dir || !*dir) return false;
-  server->dir = dir;
-  const std::string port = test::ReadFileBytes(server->dir + L"\\port");
-  if (port.empty()) return false;
-  server->origin = "http://127.0.0.1:" + port;
-  return true;
-}
 
 class RecordingUi : public test::NullInstallerUi {
  public:
@@ -116,10 +101,10 @@ using EventVars = std::map<std::string, std::string>;
 class InstallerModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!GetModuleServer(&server_)) GTEST_SKIP() << "needs the server CTest starts";
+    if (!server_.running()) GTEST_SKIP() << "needs the server CTest starts";
     tag_ = std::to_string(::GetTickCount()) + "x" + std::to_string(::GetCurrentProcessId()) + "x" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    archive_ = test::ReadFileBytes(server_.dir + L"\\browser-setup.arc");
+    archive_ = test::ReadFileBytes(server_.dir() + L"\\browser-setup.arc");
     ASSERT_GT(archive_.size(), 100000u);
     params_.SetRawText("banerid=" + tag_);
   }
@@ -132,28 +117,15 @@ class InstallerModuleTest : public ::testing::Test {
     return brand;
   }
   std::string SetupUrl(const std::string& path_prefix) const {
-    return server_.origin + path_prefix + tag_ + "/browser-setup.arc";
+    return server_.origin() + path_prefix + tag_ + "/browser-setup.arc";
   }
 
   std::unique_ptr<TestInstaller> MakeInstaller(const BrandPackageInfo* brand, InstallerUi* ui = nullptr) {
-    return std::make_unique<TestInstaller>(ui, brand, &params_, server_.origin);
+    return std::make_unique<TestInstaller>(ui, brand, &params_, server_.origin());
   }
 
   // The statistics events of this test, in the order the server read them.
-  std::vector<EventVars> Events() const {
-    std::vector<EventVars> events;
-    for (const std::string& line : test::SplitLines(test::ReadFileBytes(server_.dir + L"\\record.jsonl"))) {
-      base::JsonValue record;
-      if (!base::ParseJson(line, &record, nullptr)) continue;
-      const base::JsonValue* vars = record.FindPath("vars");
-      const base::JsonValue* banner = record.FindPath("vars.banner_id");
-      if (!vars || !banner || banner->GetString() != tag_) continue;
-      EventVars event;
-      for (const auto& [key, value] : vars->GetObject()) event[key] = value.GetString();
-      events.push_back(std::move(event));
-    }
-    return events;
-  }
+  std::vector<EventVars> Events() const { return server_.Events(tag_); }
   // "action/stage" of each event, for comparing sequences.
   std::vector<std::string> EventNames() const {
     std::vector<std::string> names;
@@ -173,10 +145,10 @@ class InstallerModuleTest : public ::testing::Test {
 
   // Requests for the archive at this test's address under |path_prefix|.
   int ArchiveRequests(const std::string& path_prefix) const {
-    const std::string path = "\"path\": \"" + path_prefix + tag_ + "/browser-setup.arc\"";
+    const std::string path = path_prefix + tag_ + "/browser-setup.arc";
     int count = 0;
-    for (const std::string& line : test::SplitLines(test::ReadFileBytes(server_.dir + L"\\record.jsonl"))) {
-      if (line.find(path) != std::string::npos) ++count;
+    for (const base::JsonValue& record : server_.RecordsHolding(path)) {
+      if (test::RecordText(record, "path") == path) ++count;
     }
     return count;
   }
@@ -184,7 +156,7 @@ class InstallerModuleTest : public ::testing::Test {
   // Windows 10 22H2: the brand configuration chooses the addresses.
   base::ScopedOsVersionOverride windows10_{{10, 0, 19045, 0}};
   test::ScopedTempDir temp_;
-  ModuleServer server_;
+  const test::FixtureServer server_{L"KORVEL_MODULE_SERVER_DIR"};
   std::string tag_;
   std::string archive_;
   DistribInfoParams params_;
@@ -475,7 +447,7 @@ TEST_F(InstallerModuleTest, VersionedAddressFollowsTheThirtyDayRule) {
       {undated, kTestNowUs - kDayUs, versioned, zero, true},
       {dated_fresh, kTestNowUs - 31 * kDayUs, versioned, "", true},
       {dated_old, kTestNowUs - kDayUs, versioned, "", false},
-      {plain, kTestNowUs, server_.origin + "/{version}/browser-setup.arc", "", false},
+      {plain, kTestNowUs, server_.origin() + "/{version}/browser-setup.arc", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(base::WideToUtf8(c.file) + " " + c.version_url);

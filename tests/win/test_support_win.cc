@@ -82,6 +82,41 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
   if (file.IsValid()) ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+std::wstring EnvironmentVariable(const wchar_t* name) {
+  // The value may change between the two calls; ask until the buffer was large enough.
+  std::wstring value;
+  DWORD size = 1;
+  for (;;) {
+    value.assign(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name, &value[0], size);
+    if (length == 0) return std::wstring();
+    if (length < size) return value.substr(0, length);
+    size = length;
+  }
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const wchar_t* name, const wchar_t* value) : name_(name) {
+  ::SetLastError(ERROR_SUCCESS);
+  saved_ = EnvironmentVariable(name);
+  // An empty value is a set variable too; only the error tells it from an absent one.
+  was_set_ = !saved_.empty() || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+  ::SetEnvironmentVariableW(name, value);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  ::SetEnvironmentVariableW(name_.c_str(), was_set_ ? saved_.c_str() : nullptr);
+}
+
+bool WaitUntil(const std::function<bool()>& predicate, DWORD timeout_ms) {
+  constexpr DWORD kPollIntervalMs = 50;
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    if (predicate()) return true;
+    if (::GetTickCount() - start >= timeout_ms) return false;
+    ::Sleep(kPollIntervalMs);
+  }
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;

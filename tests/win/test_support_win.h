@@ -1,9 +1,11 @@
-// Helpers for the Windows tests: temporary directories, files, and child processes.
+// Helpers for the Windows tests: temporary directories, files, the environment, child processes,
+// and waiting for what another thread or process does.
 #ifndef TESTS_WIN_TEST_SUPPORT_WIN_H_
 #define TESTS_WIN_TEST_SUPPORT_WIN_H_
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,29 @@ bool FileExists(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::vector<std::string> SplitLines(const std::string& text);
+
+// The value of the environment variable |name|; empty when it is not set.
+std::wstring EnvironmentVariable(const wchar_t* name);
+
+// Gives the environment variable |name| the value |value| (nullptr: removes it) until the scope
+// ends, then restores what it was.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(const wchar_t* name, const wchar_t* value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  const std::wstring name_;
+  bool was_set_ = false;
+  std::wstring saved_;
+};
+
+// Asks |predicate| every few milliseconds until it holds or |timeout_ms| have passed; returns
+// whether it held. The time-out is a bound for a broken program, never a speed check: a test
+// asserts on the result, not on how long it took.
+bool WaitUntil(const std::function<bool()>& predicate, DWORD timeout_ms);
 
 // Starts |exe| with |arguments|; with |environment| (NAME=value entries) replacing variables of ours.
 base::ScopedHandle StartProcess(const std::wstring& exe, const std::wstring& arguments,

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "base/utf_string.h"
+#include "fixture_server_win.h"
 #include "gtest_support/log_capture.h"
 #include "installer/util/variations_download_win.h"
 #include "installer/util/variations_seed.h"
@@ -23,12 +23,7 @@ constexpr char kServerSignature[] = "a29ydmVsLWxvY2FsLXNlZWQ=";
 constexpr char kServerLastModified[] = "Mon, 01 Jan 2024 00:00:00 GMT";
 
 // "http://127.0.0.1:PORT" of the tasks server |name|; empty without it.
-std::string ServerOrigin(const wchar_t* name) {
-  const wchar_t* dir = _wgetenv(L"KORVEL_TASKS_SERVER_DIR");
-  if (!dir || !*dir) return std::string();
-  const std::string port = test::ReadFileBytes(std::wstring(dir) + L"\\" + name + L"\\port");
-  return port.empty() ? std::string() : "http://127.0.0.1:" + port;
-}
+std::string ServerOrigin(const wchar_t* name) { return test::FixtureServer(L"KORVEL_TASKS_SERVER_DIR", name).origin(); }
 
 bool Logged(const test::ScopedLogCapture& log, base::LogSeverity severity, const std::string& message) {
   for (const test::CapturedLine& line : log.lines()) {
@@ -46,11 +41,11 @@ class VariationsDownloadTest : public ::testing::Test {
     full_ = ServerOrigin(L"full");
     bare_ = ServerOrigin(L"bare");
     unsigned_ = ServerOrigin(L"unsigned");
-    const wchar_t* fixtures = _wgetenv(L"KORVEL_TASKS_FIXTURE_DIR");
-    if (full_.empty() || bare_.empty() || unsigned_.empty() || !fixtures) {
+    const std::wstring fixtures = test::EnvironmentVariable(L"KORVEL_TASKS_FIXTURE_DIR");
+    if (full_.empty() || bare_.empty() || unsigned_.empty() || fixtures.empty()) {
       GTEST_SKIP() << "needs the servers CTest starts";
     }
-    seed_ = test::ReadFileBytes(std::wstring(fixtures) + L"\\stored.cab");
+    seed_ = test::ReadFileBytes(fixtures + L"\\stored.cab");
     ASSERT_GT(seed_.size(), 32768u);  // more than one block
     path_ = temp_.path() + L"seed.json";
   }

@@ -45,6 +45,10 @@ PAGE_PREFIXES = ("/legal", "/browser_agreement", "/confidential", "/download", "
 # A redirect chain walks through "/_hop/<redirects sent>-<redirects in the chain><path>".
 HOP_PREFIX = "/_hop/"
 HOP_PATH = re.compile(r"^/_hop/(\d+)-(\d+)(/.*)$")
+# Any path ending in "/_pattern/<N>" serves N bytes of a fixed pattern, for clients' tests that need a
+# body of a known size; faults apply to it as to any path.
+PATTERN_PATH = re.compile(r"/_pattern/(\d+)$")
+PATTERN_CYCLE = bytes(range(251))
 READ_BLOCK = 64 * 1024
 # Request bodies (and a crash upload once gzip-decoded) larger than this are refused.
 MAX_BODY_SIZE = 64 * 1024 * 1024
@@ -64,10 +68,15 @@ fault specs (--fault, repeatable; PREFIX is matched against the start of the req
                            /_hop/<k>-<N><path>; the last hop serves the resource of the
                            original path (other faults apply there, not to the hops)
   lie:PREFIX:N             claim N more bytes in Content-Length than are sent, then close
+  nolength:PREFIX          send no Content-Length; the body ends when the connection closes
+  longheader:PREFIX:N      add an X-Long header whose value is N letters "v"
   Any spec may end in @K: the fault then hits only the first K matching requests. A request
   gets the first fault, in command-line order, that matches it and has requests left.
   A crash upload that meets a status fault (status:/submit:500, status:/submit:302) is still
   read, checked, stored and recorded; only the answer changes. The 302 carries no Location.
+
+bodies of a known size: any path ending in /_pattern/N answers N bytes (at most 64 MiB) whose
+byte i is i % 251; faults apply to it as to any other path, e.g. /cutme/_pattern/1000.
 
 crash uploads (POST /submit, Content-Length or chunked, gzip-encoded or plain, at most 64 MiB
 before and after decoding): the multipart body is checked against the minidump it carries and
@@ -94,6 +103,11 @@ def make_png(width=4, height=4, rgb=(0x2a, 0x6f, 0xd8)):
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
             chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+def pattern_bytes(size):
+    """Byte i is i % 251: a body whose every byte says where it belongs."""
+    return (PATTERN_CYCLE * (size // len(PATTERN_CYCLE) + 1))[:size]
 
 
 def make_zip(members):
@@ -124,7 +138,8 @@ class FaultSpecError(ValueError):
 
 
 class Fault:
-    KINDS_WITH_NUMBER = {"status", "cut", "slow", "redirect", "lie"}
+    KINDS_WITH_NUMBER = {"status", "cut", "slow", "redirect", "lie", "longheader"}
+    KINDS_WITHOUT_NUMBER = {"hang", "nolength"}
 
     def __init__(self, spec):
         self.spec = spec
@@ -136,9 +151,9 @@ class Fault:
             self.remaining = int(tail)
         parts = text.split(":")
         self.kind = parts[0]
-        if self.kind == "hang":
+        if self.kind in self.KINDS_WITHOUT_NUMBER:
             if len(parts) != 2:
-                raise FaultSpecError("hang takes PREFIX only: " + spec)
+                raise FaultSpecError("%s takes PREFIX only: %s" % (self.kind, spec))
             self.value = None
         elif self.kind in self.KINDS_WITH_NUMBER:
             if len(parts) != 3 or not parts[2].isdigit():
@@ -155,6 +170,8 @@ class Fault:
             raise FaultSpecError("slow needs a positive rate: " + spec)
         if self.kind == "redirect" and self.value == 0:
             raise FaultSpecError("redirect needs at least one hop: " + spec)
+        if self.kind == "longheader" and self.value == 0:
+            raise FaultSpecError("longheader needs a positive length: " + spec)
 
 
 class BodyError(ValueError):
@@ -519,6 +536,12 @@ class Handler(BaseHTTPRequestHandler):
         options = server.options
         if path.endswith(ARCHIVE_NAME):
             return self.archive_response(path)
+        pattern = PATTERN_PATH.search(path)
+        if pattern:
+            size = int(pattern.group(1))
+            if size > MAX_BODY_SIZE:
+                return text_response(404, "pattern larger than %d bytes: %s" % (MAX_BODY_SIZE, path))
+            return Response(200, pattern_bytes(size))
         if path in SEED_PATHS:
             headers = [("Last-Modified", options.seed_last_modified)]
             if options.seed_signature:
@@ -604,10 +627,13 @@ class Handler(BaseHTTPRequestHandler):
         announced = length + fault.value if kind == "lie" else length
         self.send_response(response.status)
         self.send_header("Content-Type", response.content_type)
-        self.send_header("Content-Length", str(announced))
+        if kind != "nolength":
+            self.send_header("Content-Length", str(announced))
         for name, value in response.headers:
             self.send_header(name, value)
-        if kind in ("cut", "lie"):
+        if kind == "longheader":
+            self.send_header("X-Long", "v" * fault.value)
+        if kind in ("cut", "lie", "nolength"):
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
@@ -623,7 +649,7 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
-        if kind in ("cut", "lie"):
+        if kind in ("cut", "lie", "nolength"):
             self.close_connection = True
 
     def send_slowly(self, response, rate):

@@ -316,6 +316,18 @@ class EndpointTest(unittest.TestCase):
                 self.assertEqual(self.server.request("GET", path)[0], 200)
         self.assertEqual(self.server.request("GET", "/no/such/thing")[0], 404)
 
+    def test_pattern_bodies_of_any_size(self):
+        for path, size in (("/_pattern/0", 0), ("/_pattern/1000", 1000),
+                           ("/any/prefix/_pattern/70000?q=1", 70000)):
+            with self.subTest(path=path):
+                status, headers, body = self.server.request("GET", path)
+                self.assertEqual((status, headers["Content-Length"]), (200, str(size)))
+                self.assertEqual(body, bytes(i % 251 for i in range(size)))
+        for path in ("/_pattern/", "/_pattern/12x", "/_pattern/10/more",
+                     "/_pattern/%d" % (64 * 1024 * 1024 + 1)):
+            with self.subTest(path=path):
+                self.assertEqual(self.server.request("GET", path)[0], 404)
+
     def test_record_decodes_statistics_and_summary(self):
         # As the installer builds it: url escaped twice, then every value escaped as a segment
         # (which leaves "%" alone); testids carries a literal "%3B". The address itself holds an
@@ -649,7 +661,9 @@ class FaultTest(unittest.TestCase):
             "--fault", "redirect:/browser/redirect/:3",
             "--fault", "cut:/browser/redirect/:10@1",
             "--fault", "status:/submit:500@1",
-            "--fault", "status:/submit:302@1")
+            "--fault", "status:/submit:302@1",
+            "--fault", "nolength:/browser/nolength/",
+            "--fault", "longheader:/content/:3000")
 
     @classmethod
     def tearDownClass(cls):
@@ -692,6 +706,25 @@ class FaultTest(unittest.TestCase):
         status, headers, body = split_response(raw)
         self.assertEqual((status, headers["content-length"]), (206, str(ARCHIVE_SIZE - 100000)))
         self.assertEqual(body, self.server.archive_bytes[100000:101000])
+
+    def test_nolength_ends_the_body_with_the_connection(self):
+        status, headers, body = self.get_raw("/browser/nolength/browser-setup.arc")
+        self.assertEqual(status, 200)
+        self.assertNotIn("content-length", headers)
+        self.assertEqual(headers["connection"], "close")
+        self.assertEqual(body, self.server.archive_bytes)
+        # Even a client that asks to keep the connection gets it closed after the body.
+        raw = raw_exchange(self.server.port, b"GET /browser/nolength/_pattern/500 HTTP/1.1\r\n"
+                           b"Host: x\r\nConnection: keep-alive\r\n\r\n")
+        self.assertEqual(split_response(raw)[2], bytes(i % 251 for i in range(500)))
+
+    def test_longheader_adds_a_long_header_to_the_resource(self):
+        status, headers, body = self.server.request("GET", "/content/get/experiments/browser.proto")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["X-Long"], "v" * 3000)
+        self.assertTrue(headers["X-Seed-Signature"])
+        self.assertEqual(len(body), int(headers["Content-Length"]))
+        self.assertNotIn("X-Long", self.server.request("GET", "/configs/all_zip")[1])
 
     def test_slow_body_arrives_whole(self):
         started = time.monotonic()
@@ -831,9 +864,12 @@ class LifecycleTest(unittest.TestCase):
         for text in ("--port", "--archive", "--archive-at", "--record", "--crash-dir", "--seed",
                      "--fault", "--body-timeout", "status:/submit:500",
                      "--time-limit", "status:PREFIX:CODE", "cut:PREFIX:N",
-                     "slow:PREFIX:BPS", "hang:PREFIX", "redirect:PREFIX:N", "lie:PREFIX:N", "@K"):
+                     "slow:PREFIX:BPS", "hang:PREFIX", "redirect:PREFIX:N", "lie:PREFIX:N",
+                     "nolength:PREFIX", "longheader:PREFIX:N", "/_pattern/N", "@K"):
             self.assertIn(text, result.stdout)
         for bad in (["--fault", "drop:/x:1"], ["--fault", "cut:/x"], ["--fault", "status:x:500"],
+                    ["--fault", "nolength:/x:1"], ["--fault", "longheader:/x"],
+                    ["--fault", "longheader:/x:0"],
                     ["--time-limit", "0"], ["--body-timeout", "0"], ["--archive", "/no/such/file"],
                     ["--archive-at", "/x/"], ["--archive-at", "x/=" + SERVER],
                     ["--archive-at", "/x/=/no/such/file"]):
