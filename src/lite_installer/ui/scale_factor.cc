@@ -12,4 +12,17 @@ double ParseForcedScaleFactor(const std::string& text) {
   return value;
 }
 
+int ScaleInt(int value, double factor) {
+  const double scaled = value * factor;
+  // Far outside any screen: clamp instead of converting out of range.
+  if (scaled >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (scaled <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(scaled);
+}
+
+ResourceChoice ChooseResource(int normal_id, int double_id, double factor) {
+  if (normal_id == 0 || (factor != 1.0 && double_id != 0)) return {double_id, factor / 2};
+  return {normal_id, factor};
+}
+
 }  // namespace lite_installer

@@ -16,4 +16,10 @@ double DisplayScaleFactor(const CommandLine& command_line) {
   return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
+double ScaleFactor() {
+  // First used on the window thread, before any other thread asks; a static keeps the first answer.
+  static const double factor = DisplayScaleFactor(*CommandLine::ForCurrentProcess());
+  return factor;
+}
+
 }  // namespace lite_installer
