@@ -127,6 +127,21 @@ BUILTIN_WALLPAPERS = make_zip([("wallpapers/01.png", make_png(8, 8, (0x10, 0x80,
 PAGE_HTML = (b"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Korvel Browser</title>"
              b"</head><body><p>Korvel Browser local distribution server.</p></body></html>\n")
 SLIDE_NAME = re.compile(r"^(\d+)\.(png|jpg)$")
+# The drawn slides (tools/window_assets/draw_images.py writes them): x2/02.png, 02.jpg, 03.png ...
+SLIDES_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slides", "x2")
+
+
+def drawn_slides(directory=SLIDES_DIR):
+    """{extension: [bytes of 02, 03, ...]} of the drawn slides, in number order."""
+    slides = {}
+    for extension in ("png", "jpg"):
+        numbers = sorted(int(m.group(1)) for m in (SLIDE_NAME.match(name) for name in os.listdir(directory))
+                         if m and m.group(2) == extension) if os.path.isdir(directory) else []
+        slides[extension] = []
+        for number in numbers:
+            with open(os.path.join(directory, "%02d.%s" % (number, extension)), "rb") as source:
+                slides[extension].append(source.read())
+    return slides
 
 
 # ---------------------------------------------------------------------------------------------
@@ -330,7 +345,8 @@ class Server(ThreadingHTTPServer):
         self.seed = read_optional(options.seed, BUILTIN_SEED)
         self.config_bundle = read_optional(options.config_bundle, BUILTIN_CONFIG_BUNDLE)
         self.wallpapers = read_optional(options.wallpapers, BUILTIN_WALLPAPERS)
-        self.slide = read_optional(options.slide, SLIDE_PNG)
+        self.slide = read_optional(options.slide, None)
+        self.drawn_slides = drawn_slides()
         self.archive = os.path.abspath(options.archive) if options.archive else None
         # Longest prefix first, so that /a/b/ wins over /a/ for a path under both.
         self.archives_at = sorted(((prefix, os.path.abspath(path)) for prefix, path in options.archive_at),
@@ -592,9 +608,15 @@ class Handler(BaseHTTPRequestHandler):
         # Slides are numbered from 02 up; the installer asks for the next number after each
         # success, so a finite set keeps its download thread from fetching without end.
         match = SLIDE_NAME.match(path.rsplit("/", 1)[-1])
-        if match and 2 <= int(match.group(1)) < 2 + self.server.options.slides:
+        if not match or not 2 <= int(match.group(1)) < 2 + self.server.options.slides:
+            return text_response(404, "no slide: " + path)
+        if self.server.slide is not None:
             return Response(200, self.server.slide, "image/png")
-        return text_response(404, "no slide: " + path)
+        # The drawn slides in turn, as many numbers as --slides asks for.
+        number, extension = int(match.group(1)), match.group(2)
+        drawn = self.server.drawn_slides[extension] or [SLIDE_PNG]
+        content_type = "image/jpeg" if extension == "jpg" and self.server.drawn_slides[extension] else "image/png"
+        return Response(200, drawn[(number - 2) % len(drawn)], content_type)
 
     def store_crash(self, body, entry):
         upload = crash_upload.CrashUpload(self.body_framing, self.headers.get("Content-Encoding"),
@@ -711,7 +733,8 @@ def parse_args(argv):
     parser.add_argument("--wallpaper-prefix", action="append", metavar="PREFIX",
                         help="path prefix of wallpaper bundles, repeatable (default /wallpapers/)")
     parser.add_argument("--slide", metavar="FILE",
-                        help="image served for every slide (default: a tiny built-in PNG)")
+                        help="image served for every slide (default: the drawn slides in slides/x2/, "
+                        "in turn)")
     parser.add_argument("--slides", type=int, default=4, metavar="N",
                         help="number of slides, served as 02..N+1 (.png or .jpg) under "
                         "/browser/installer/; others answer 404 (default %(default)s)")

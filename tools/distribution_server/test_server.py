@@ -300,9 +300,16 @@ class EndpointTest(unittest.TestCase):
                 got_status, headers, body = self.server.request("GET", slides + name)
                 self.assertEqual(got_status, status)
                 if status == 200:
-                    self.assertEqual(headers["Content-Type"], "image/png")
-                    self.assertEqual(body[:8], b"\x89PNG\r\n\x1a\n")
-                    self.assertIn(b"IEND", body[-12:])
+                    # The drawn slides: a whole PNG or JPEG, each number its own picture.
+                    drawn_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "slides", "x2")
+                    with open(os.path.join(drawn_dir, name), "rb") as drawn:
+                        self.assertEqual(body, drawn.read())
+                    if name.endswith(".png"):
+                        self.assertEqual(headers["Content-Type"], "image/png")
+                        self.assertEqual(body[:8], b"\x89PNG\r\n\x1a\n")
+                    else:
+                        self.assertEqual(headers["Content-Type"], "image/jpeg")
+                        self.assertEqual(body[:2], b"\xff\xd8")
         for path in ("/legal/browser_agreement/", "/browser_agreement/", "/confidential/",
                      "/download", "/newtab/", "/browser-site.ru/?banerid=6400000777"):
             with self.subTest(page=path):
