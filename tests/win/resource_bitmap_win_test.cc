@@ -10,50 +10,11 @@
 #include "gtest_support/log_capture.h"
 #include "lite_installer/graphics_runtime_win.h"
 #include "lite_installer/ui/resource_bitmap_win.h"
+#include "memory_canvas_win.h"
 #include "test_support_win.h"
 
 namespace lite_installer {
 namespace {
-
-// A 32-bit top-down memory bitmap filled with white, selected into a DC of its own.
-class MemoryCanvas {
- public:
-  MemoryCanvas(int width, int height) : width_(width), dc_(::CreateCompatibleDC(nullptr)) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    bitmap_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    pixels_ = static_cast<uint32_t*>(bits);
-    old_ = ::SelectObject(dc_, bitmap_);
-    for (int i = 0; i < width * height; ++i) pixels_[i] = 0xFFFFFF;
-  }
-  ~MemoryCanvas() {
-    ::SelectObject(dc_, old_);
-    ::DeleteObject(bitmap_);
-    ::DeleteDC(dc_);
-  }
-  MemoryCanvas(const MemoryCanvas&) = delete;
-  MemoryCanvas& operator=(const MemoryCanvas&) = delete;
-
-  HDC dc() const { return dc_; }
-  // 0xRRGGBB.
-  uint32_t At(int x, int y) const {
-    ::GdiFlush();
-    return pixels_[y * width_ + x] & 0xFFFFFF;
-  }
-
- private:
-  const int width_;
-  HDC dc_;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  uint32_t* pixels_ = nullptr;
-};
 
 class ResourceBitmapTest : public ::testing::Test {
  protected:
@@ -108,7 +69,7 @@ TEST_F(ResourceBitmapTest, DrawsAtItsScaledSizeAndAnEmptyOneDrawsNothing) {
   // The progress bar's fill: 393 x 4 at 1x, one colour in the middle.
   const ResourceBitmap fill = ResourceBitmap::FromResourcePair(2038, 2039, 1.0);
   ASSERT_EQ(fill.Width(), 393);
-  MemoryCanvas canvas(500, 20);
+  test::MemoryCanvas canvas(500, 20);
   fill.Draw(canvas.dc(), 10, 5, fill.Width(), fill.Height(), 0, 0, fill.Width(), fill.Height());
   EXPECT_EQ(canvas.At(200, 6), 0x969BB1u);   // (150, 155, 177)
   EXPECT_EQ(canvas.At(5, 6), 0xFFFFFFu);     // left of it
@@ -117,12 +78,12 @@ TEST_F(ResourceBitmapTest, DrawsAtItsScaledSizeAndAnEmptyOneDrawsNothing) {
 
   // A source rectangle in window pixels: the 2x picture at factor 1.5 copies its left half here.
   const ResourceBitmap wide = ResourceBitmap::FromResourcePair(2038, 2039, 1.5);
-  MemoryCanvas half(500, 20);
+  test::MemoryCanvas half(500, 20);
   wide.Draw(half.dc(), 0, 0, wide.Width() / 2, wide.Height(), 0, 0, wide.Width() / 2, wide.Height());
   EXPECT_NE(half.At(wide.Width() / 2 - 10, 1), 0xFFFFFFu);
   EXPECT_EQ(half.At(wide.Width() / 2 + 10, 1), 0xFFFFFFu);
 
-  MemoryCanvas untouched(50, 20);
+  test::MemoryCanvas untouched(50, 20);
   ResourceBitmap().Draw(untouched.dc(), 0, 0, 50, 20, 0, 0, 50, 20);
   EXPECT_EQ(untouched.At(25, 10), 0xFFFFFFu);
 }

@@ -70,6 +70,7 @@ BackgroundSlidesPack::BackgroundSlidesPack(std::vector<ResourceBitmap> initial_s
 BackgroundSlidesPack::BackgroundSlidesPack(std::vector<ResourceBitmap> initial_slides, std::string base_url, bool png,
                                            double slide_scale, const Options& options)
     : shared_(std::make_shared<Shared>(std::move(initial_slides), std::move(base_url), png, slide_scale, options)) {
+  if (shared_->base_url.empty()) return;
   auto* for_thread = new std::shared_ptr<Shared>(shared_);
   thread_ = reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &DownloadThread, for_thread, 0, nullptr));
   if (!thread_) {
