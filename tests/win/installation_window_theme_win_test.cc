@@ -1,0 +1,79 @@
+// The theme under Wine: the three faces the program carries registered for the process (the test
+// program carries them too), fonts that really use them, and pictures at the scale factor.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "gtest_support/log_capture.h"
+#include "lite_installer/graphics_runtime_win.h"
+#include "lite_installer/ui/installation_window_layout.h"
+#include "lite_installer/ui/installation_window_theme_win.h"
+
+namespace lite_installer {
+namespace {
+
+// The face GDI really selected for a font asked for by |face| at |height|. (Wine keeps the faces it
+// chose for recently used fonts: each stage of a test asks at a height of its own.)
+std::wstring SelectedFace(const wchar_t* face, int height) {
+  HFONT font = ::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  wchar_t name[LF_FACESIZE] = {};
+  ::GetTextFaceW(dc, LF_FACESIZE, name);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::DeleteObject(font);
+  return name;
+}
+
+std::shared_ptr<InstallationWindowLayout> Layout() {
+  return InstallationWindowLayout::Create(base::VERSION_WIN10, 3, false, false);
+}
+
+TEST(InstallationWindowThemeTest, TheThreeFacesBelongToTheProcessWhileTheThemeLives) {
+  for (const wchar_t* face : {kFaceGeoRegular, kFaceGeoMedium, kFaceText}) {
+    EXPECT_NE(SelectedFace(face, 11), face) << "registered before the theme";
+  }
+  {
+    test::ScopedLogCapture log;
+    InstallationWindowThemeBase theme(ThemeInputs(), Layout(), 1.0);
+    EXPECT_EQ(theme.added_font_count(), 3u);
+    EXPECT_TRUE(log.Logged("1 font(s) added, id=2087"));
+    EXPECT_TRUE(log.Logged("1 font(s) added, id=2088"));
+    EXPECT_TRUE(log.Logged("1 font(s) added, id=2090"));
+    for (const wchar_t* face : {kFaceGeoRegular, kFaceGeoMedium, kFaceText}) {
+      EXPECT_EQ(SelectedFace(face, 13), face);
+    }
+  }
+  // The theme removes its faces when it goes; Wine's RemoveFontMemResourceEx reports success but keeps
+  // a removed face selectable, so that end cannot be seen here.
+}
+
+TEST(InstallationWindowThemeTest, FontsAndPicturesAtTheScaleFactor) {
+  GraphicsRuntime runtime;
+  InstallationWindowThemeBase theme(ThemeInputs(), Layout(), 1.5);
+  HFONT title = theme.CreateFont(ThemeFont::kTitle);
+  ASSERT_NE(title, nullptr);
+  LOGFONTW logfont = {};
+  ASSERT_EQ(::GetObjectW(title, sizeof(logfont), &logfont), static_cast<int>(sizeof(logfont)));
+  EXPECT_EQ(logfont.lfHeight, -51);  // 34 x 1.5, a character height
+  EXPECT_EQ(logfont.lfWeight, 500);
+  EXPECT_EQ(std::wstring(logfont.lfFaceName), L"KS Geo Medium");
+  ::DeleteObject(title);
+
+  const ResourceBitmap background = theme.LoadImage(ThemeImage::kWindowBackground);
+  EXPECT_EQ(background.Width(), 1203);
+  const ResourceBitmap install = theme.LoadImage(ThemeImage::kInstallButtonSprite);
+  EXPECT_EQ(install.Width() / 3, 210);  // one of three states, 140 x 1.5
+  EXPECT_EQ(install.Height(), 72);
+  LOGBRUSH brush = {};
+  ASSERT_TRUE(::GetObjectW(theme.BackgroundBrush(), sizeof(brush), &brush));
+  EXPECT_EQ(brush.lbColor, RGB(207, 207, 207));
+}
+
+}  // namespace
+}  // namespace lite_installer
