@@ -29,6 +29,7 @@ int SecureEnvironmentChild(const std::vector<std::wstring>& args);
 int ExecuteAsAdminChild(const std::vector<std::wstring>& args);
 int UserIdChild(const std::vector<std::wstring>& args);
 int HungInstallThreadChild(const std::vector<std::wstring>& args);
+int ScaleFactorChild(const std::vector<std::wstring>& args);
 
 namespace {
 
@@ -156,6 +157,7 @@ int RunChildRole(const std::wstring& role, const std::vector<std::wstring>& args
   if (role == L"execute-as-admin") return ExecuteAsAdminChild(args);
   if (role == L"user-id") return UserIdChild(args);
   if (role == L"hung-install-thread") return HungInstallThreadChild(args);
+  if (role == L"scale-factor") return ScaleFactorChild(args);
   if (role == L"delay-missing-function") return CallMissing(args, [] { KorvelNoSuchFunction(); });
   return kChildBadArguments;
 }
