@@ -20,6 +20,7 @@ PACKAGES=(
   zlib1g-dev libz-mingw-w64-dev libssl-dev googletest
   python3 dpkg-dev perl make
   python3-pil python3-numpy python3-fonttools fonts-noto-core zopfli
+  fonts-noto-cjk
 )
 
 missing=()

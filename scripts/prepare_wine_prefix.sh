@@ -30,6 +30,14 @@ if [ -z "${DISPLAY:-}" ]; then
 else
   "$here/wine_run.sh" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
 fi
+# The window draws Chinese and Japanese with the system's CJK faces, which Wine lacks: the host's
+# Noto Sans CJK (fonts-noto-cjk, found through fontconfig) stands in for each of them.
+for replacement in "Microsoft YaHei=Noto Sans CJK SC" "SimSun=Noto Sans CJK SC" \
+                   "Microsoft JhengHei=Noto Sans CJK TC" "PMingLiU=Noto Sans CJK TC" \
+                   "Meiryo=Noto Sans CJK JP" "MS UI Gothic=Noto Sans CJK JP"; do
+  "$here/wine_run.sh" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${replacement%%=*}" \
+    /d "${replacement#*=}" /f >/dev/null 2>&1
+done
 # A crashing program ends with its exception code: Wine's debugger prints its report without
 # showing a crash dialog (which, on the null display driver, would wait for a click forever).
 "$here/wine_run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest_support/log_capture.h"
 #include "lite_installer/graphics_runtime_win.h"
@@ -51,6 +52,53 @@ TEST(InstallationWindowThemeTest, TheThreeFacesBelongToTheProcessWhileTheThemeLi
   }
   // The theme removes its faces when it goes; Wine's RemoveFontMemResourceEx reports success but keeps
   // a removed face selectable, so that end cannot be seen here.
+}
+
+// How many characters of |text| the face GDI selects for |face| has no glyph for.
+int MissingGlyphs(const wchar_t* face, const std::wstring& text) {
+  HFONT font = ::CreateFontW(-19, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  std::vector<WORD> glyphs(text.size());
+  int missing = -1;
+  if (::GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) !=
+      GDI_ERROR) {
+    missing = 0;
+    for (WORD glyph : glyphs) missing += glyph == 0xFFFF;
+  }
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::DeleteObject(font);
+  return missing;
+}
+
+// Chinese and Japanese draw real glyphs: the theme asks for the system's CJK face (which the test
+// prefix maps to Noto Sans CJK), not for a private face that would show boxes.
+TEST(InstallationWindowThemeTest, ChineseAndJapaneseTakeAFaceWithTheirCharacters) {
+  const InstallationWindowThemeBase theme(ThemeInputs(), Layout(), 1.0);
+  const struct {
+    const char* code;
+    base::WindowsVersion version;
+    const wchar_t* text;
+  } cases[] = {
+      {"zh-CN", base::VERSION_WIN10, L"\u5B89\u88C5\u6D4F\u89C8\u5668"},  // install the browser
+      {"zh-TW", base::VERSION_WIN10, L"\u5B89\u88DD\u700F\u89BD\u5668"},
+      {"ja", base::VERSION_WIN10, L"\u30A4\u30F3\u30B9\u30C8\u30FC\u30EB"},
+      {"zh-CN", base::VERSION_XP, L"\u5B89\u88C5"},
+      {"ja", base::VERSION_XP, L"\u30A4\u30F3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ThemeInputs inputs;
+    inputs.language_code = c.code;
+    inputs.version = c.version;
+    for (const ThemeFont font : {ThemeFont::kTitle, ThemeFont::kText, ThemeFont::kInstallButton}) {
+      EXPECT_EQ(MissingGlyphs(ThemeFontSpec(font, inputs).face, c.text), 0);
+    }
+    // The private faces lack them: the same text there is all boxes.
+    EXPECT_EQ(MissingGlyphs(kFaceText, c.text), static_cast<int>(std::wstring(c.text).size()));
+  }
 }
 
 TEST(InstallationWindowThemeTest, FontsAndPicturesAtTheScaleFactor) {
