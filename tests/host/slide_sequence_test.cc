@@ -63,6 +63,15 @@ TEST(SlideSequenceTest, EmptyListHasNoPosition) {
   EXPECT_EQ(sequence.PositionFor(1), 0);
 }
 
+TEST(SlideSequenceTest, PngFromWindows8On) {
+  EXPECT_FALSE(SlidesArePng(base::VERSION_XP));
+  EXPECT_FALSE(SlidesArePng(base::VERSION_WIN7));
+  EXPECT_TRUE(SlidesArePng(base::VERSION_WIN8));
+  EXPECT_TRUE(SlidesArePng(base::VERSION_WIN11_24H2));
+  SlideSequence sequence(1);
+  EXPECT_EQ(sequence.NextFileName(SlidesArePng(base::VERSION_WIN7)), "02.jpg");
+}
+
 TEST(SlideSequenceTest, FilesAreNumberedFrom02OnePerSlideReceived) {
   for (const int initial : {1, 2}) {
     SlideSequence sequence(initial);

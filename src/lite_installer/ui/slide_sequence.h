@@ -14,7 +14,13 @@
 
 #include <string>
 
+#include "base/windows_version.h"
+
 namespace lite_installer {
+
+// Slides are PNG files from Windows 8 on and JPEG files before, where PNG decoding of large pictures
+// is slow.
+inline bool SlidesArePng(base::WindowsVersion version) { return version >= base::VERSION_WIN8; }
 
 class SlideSequence {
  public:
