@@ -29,6 +29,7 @@
 #include "lite_installer/install/stat_reporter_win.h"
 #include "lite_installer/secure_environment_win.h"
 #include "lite_installer/switches.h"
+#include "redirecting_sender_win.h"
 #include "registry_test_support_win.h"
 #include "test_support_win.h"
 
@@ -80,19 +81,6 @@ TEST(CreatePromptOwnerWindow, SitsInvisiblySmallAtTheMonitorCentre) {
   }
 }
 
-// Keeps the statistics URLs instead of sending them.
-class RecordingSender : public install_util::AsyncHttpRequestSender {
- public:
-  explicit RecordingSender(std::vector<std::wstring>* urls) : urls_(urls) {}
-  bool SendUrlAsync(const std::wstring& url) override {
-    urls_->push_back(url);
-    return true;
-  }
-
- private:
-  std::vector<std::wstring>* urls_;
-};
-
 class StartThisProcessAsAdminTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,8 +95,9 @@ class StartThisProcessAsAdminTest : public ::testing::Test {
     // The copy is this test program in its elevated-copy role.
     own_ = CommandLine(test::SelfPath());
     own_.AppendSwitchASCII("child", "execute-as-admin");
-    installer_ = std::make_unique<Installer>(own_, nullptr, nullptr, nullptr, false,
-                                             std::make_unique<StatReporter>(std::make_unique<RecordingSender>(&urls_)));
+    installer_ =
+        std::make_unique<Installer>(own_, nullptr, nullptr, nullptr, false,
+                                    std::make_unique<StatReporter>(std::make_unique<test::RecordingSender>(&urls_)));
   }
   void TearDown() override {
     installer_.reset();

@@ -14,6 +14,7 @@
 #include "lite_installer/command_line.h"
 #include "lite_installer/install/installer.h"
 #include "lite_installer/install/stat_reporter_win.h"
+#include "redirecting_sender_win.h"
 #include "zovuzerivo/user_id.h"
 
 namespace installer {
@@ -83,22 +84,10 @@ TEST(RedirectHost, HostOfTheRedirectAddress) {
   EXPECT_EQ(RedirectHost(L"no address at all"), std::nullopt);
 }
 
-class RecordingSender : public install_util::AsyncHttpRequestSender {
- public:
-  explicit RecordingSender(std::vector<std::wstring>* urls) : urls_(urls) {}
-  bool SendUrlAsync(const std::wstring& url) override {
-    urls_->push_back(url);
-    return true;
-  }
-
- private:
-  std::vector<std::wstring>* const urls_;
-};
-
 TEST_F(InstallStatSenderTest, ReporterSendsEventsAndDialogEventsToTheirRequests) {
   std::vector<std::wstring> urls;
   {
-    lite_installer::StatReporter reporter(std::make_unique<RecordingSender>(&urls));
+    lite_installer::StatReporter reporter(std::make_unique<test::RecordingSender>(&urls));
     reporter.SetParam(StatParam::kBrandId, "korvel");
     EXPECT_EQ(reporter.GetParam(StatParam::kBrandId), L"");  // not one of the readable three
     EXPECT_TRUE(reporter.SendDialogEvent(DialogEvent(DialogChoice::kClickedButton, L"uac_declined")));
@@ -126,7 +115,7 @@ TEST_F(InstallStatSenderTest, WindowReportsReachTheirRequests) {
   {
     lite_installer::Installer installer(
         lite_installer::CommandLine(L"lite.exe"), nullptr, nullptr, nullptr, false,
-        std::make_unique<lite_installer::StatReporter>(std::make_unique<RecordingSender>(&urls)));
+        std::make_unique<lite_installer::StatReporter>(std::make_unique<test::RecordingSender>(&urls)));
     installer.window_statistics().ReportClickedButton(L"minimize");
     installer.window_statistics().ReportClickedLink(L"https://korvel.example/licence?lang=uk");
     installer.window_statistics().ReportChosenCheckbox(L"default");
@@ -158,7 +147,7 @@ TEST_F(InstallStatSenderTest, EventsFromTwoThreadsKeepTheirKinds) {
   constexpr int kRounds = 400;
   std::vector<std::wstring> urls;
   {
-    lite_installer::StatReporter reporter(std::make_unique<RecordingSender>(&urls));
+    lite_installer::StatReporter reporter(std::make_unique<test::RecordingSender>(&urls));
     struct Thread {
       lite_installer::StatReporter* reporter;
       HANDLE start;

@@ -1,11 +1,12 @@
-// A statistics sender for tests: every request goes out at once, in order, to a test server in
-// place of the built-in statistics host.
+// Statistics senders for tests: one that sends every request at once, in order, to a test server in
+// place of the built-in statistics host, and one that only keeps the addresses.
 #ifndef TESTS_WIN_REDIRECTING_SENDER_WIN_H_
 #define TESTS_WIN_REDIRECTING_SENDER_WIN_H_
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/utf_string.h"
 #include "install_util/async_http_request_sender_win.h"
@@ -29,6 +30,19 @@ class RedirectingSender : public install_util::AsyncHttpRequestSender {
 
  private:
   std::wstring origin_;
+};
+
+// Keeps the statistics addresses instead of sending them.
+class RecordingSender : public install_util::AsyncHttpRequestSender {
+ public:
+  explicit RecordingSender(std::vector<std::wstring>* urls) : urls_(urls) {}
+  bool SendUrlAsync(const std::wstring& url) override {
+    urls_->push_back(url);
+    return true;
+  }
+
+ private:
+  std::vector<std::wstring>* const urls_;
 };
 
 }  // namespace test
