@@ -16,8 +16,9 @@
 namespace lite_installer {
 namespace {
 
-// The face GDI really selected for a font asked for by |face| at |height|. (Wine keeps the faces it
-// chose for recently used fonts: each stage of a test asks at a height of its own.)
+// The face GDI really selected for a font asked for by |face| at |height|. (Wine keeps the face it
+// chose for a font request: each stage of the test asks at a height of its own that no other test of
+// this program uses.)
 std::wstring SelectedFace(const wchar_t* face, int height) {
   HFONT font = ::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
@@ -37,7 +38,7 @@ std::shared_ptr<InstallationWindowLayout> Layout() {
 
 TEST(InstallationWindowThemeTest, TheThreeFacesBelongToTheProcessWhileTheThemeLives) {
   for (const wchar_t* face : {kFaceGeoRegular, kFaceGeoMedium, kFaceText}) {
-    EXPECT_NE(SelectedFace(face, 11), face) << "registered before the theme";
+    EXPECT_NE(SelectedFace(face, 27), face) << "registered before the theme";
   }
   {
     test::ScopedLogCapture log;
@@ -47,7 +48,7 @@ TEST(InstallationWindowThemeTest, TheThreeFacesBelongToTheProcessWhileTheThemeLi
     EXPECT_TRUE(log.Logged("1 font(s) added, id=2088"));
     EXPECT_TRUE(log.Logged("1 font(s) added, id=2090"));
     for (const wchar_t* face : {kFaceGeoRegular, kFaceGeoMedium, kFaceText}) {
-      EXPECT_EQ(SelectedFace(face, 13), face);
+      EXPECT_EQ(SelectedFace(face, 29), face);
     }
   }
   // The theme removes its faces when it goes; Wine's RemoveFontMemResourceEx reports success but keeps

@@ -30,8 +30,8 @@ class BackgroundSlidesPack {
   };
 
   // |initial_slides|: the progress background, preceded by the first screen's picture when the
-  // first screen is off. |base_url| (GetSlideUrl's) ends with "/" (empty: nothing is fetched); files are asked for as "x2/NN.png", or ".jpg"
-  // without |png|. Downloaded slides are double resolution: they get |slide_scale|.
+  // first screen is off. |base_url| (GetSlideUrl's) ends with "/" (empty: nothing is fetched); files are asked for as
+  // "x2/NN.png", or ".jpg" without |png|. Downloaded slides are double resolution: they get |slide_scale|.
   BackgroundSlidesPack(std::vector<ResourceBitmap> initial_slides, std::string base_url, bool png, double slide_scale);
   BackgroundSlidesPack(std::vector<ResourceBitmap> initial_slides, std::string base_url, bool png, double slide_scale,
                        const Options& options);

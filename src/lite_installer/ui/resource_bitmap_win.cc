@@ -126,4 +126,55 @@ void ResourceBitmap::Draw(HDC dc, int x, int y, int width, int height, int sourc
   gp::GdipDeleteGraphics(graphics);
 }
 
+ArgbCanvas::ArgbCanvas(int width, int height) : width_(width), height_(height) {
+  if (width <= 0 || height <= 0) return;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down, as GDI+ lays rows out
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  dc_ = ::CreateCompatibleDC(nullptr);
+  dib_ = ::CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+  if (!dib_ || !bits_) return;
+  old_ = ::SelectObject(dc_, dib_);
+  std::memset(bits_, 0, static_cast<size_t>(width) * height * 4);
+  Gdiplus::GpBitmap* bitmap = nullptr;
+  if (gp::GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB, static_cast<BYTE*>(bits_),
+                                    &bitmap) != Gdiplus::Ok) {
+    return;
+  }
+  bitmap_ = bitmap;
+  Gdiplus::GpGraphics* graphics = nullptr;
+  if (gp::GdipGetImageGraphicsContext(bitmap, &graphics) == Gdiplus::Ok) graphics_ = graphics;
+}
+
+ArgbCanvas::~ArgbCanvas() {
+  if (graphics_) gp::GdipDeleteGraphics(static_cast<Gdiplus::GpGraphics*>(graphics_));
+  if (bitmap_) gp::GdipDisposeImage(static_cast<Gdiplus::GpBitmap*>(bitmap_));
+  if (old_) ::SelectObject(dc_, old_);
+  if (dib_) ::DeleteObject(dib_);
+  if (dc_) ::DeleteDC(dc_);
+}
+
+void ArgbCanvas::Draw(const ResourceBitmap& bitmap, int x, int y, int width, int height) {
+  if (!graphics_ || bitmap.empty() || width <= 0 || height <= 0) return;
+  gp::GdipDrawImageRectRect(
+      static_cast<Gdiplus::GpGraphics*>(graphics_), bitmap.image_->image, static_cast<Gdiplus::REAL>(x),
+      static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height), 0, 0,
+      static_cast<Gdiplus::REAL>(bitmap.image_->width), static_cast<Gdiplus::REAL>(bitmap.image_->height),
+      Gdiplus::UnitPixel, nullptr, nullptr, nullptr);
+}
+
+bool ArgbCanvas::ShowIn(HWND window, int x, int y) {
+  if (!dib_ || !graphics_) return false;
+  gp::GdipFlush(static_cast<Gdiplus::GpGraphics*>(graphics_), Gdiplus::FlushIntentionSync);
+  POINT origin = {x, y};
+  POINT source = {0, 0};
+  SIZE size = {width_, height_};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  return ::UpdateLayeredWindow(window, nullptr, &origin, &size, dc_, &source, 0, &blend, ULW_ALPHA) != FALSE;
+}
+
 }  // namespace lite_installer

@@ -43,9 +43,35 @@ class ResourceBitmap {
             int source_height) const;
 
  private:
+  friend class ArgbCanvas;
   struct Image;
   std::shared_ptr<Image> image_;
   double scale_ = 1.0;
+};
+
+// A 32-bit picture with per-pixel alpha that pictures are drawn into (stretched), then shown as a
+// layered window's whole surface (a drop shadow).
+class ArgbCanvas {
+ public:
+  ArgbCanvas(int width, int height);
+  ArgbCanvas(const ArgbCanvas&) = delete;
+  ArgbCanvas& operator=(const ArgbCanvas&) = delete;
+  ~ArgbCanvas();
+
+  // Draws the whole of |bitmap| stretched over the rectangle.
+  void Draw(const ResourceBitmap& bitmap, int x, int y, int width, int height);
+  // Gives |window| (a layered window) this picture at |x|, |y| of the screen and the canvas's size.
+  bool ShowIn(HWND window, int x, int y);
+
+ private:
+  const int width_;
+  const int height_;
+  HDC dc_ = nullptr;
+  HBITMAP dib_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  void* bits_ = nullptr;
+  void* bitmap_ = nullptr;    // GDI+ bitmap over the bits
+  void* graphics_ = nullptr;  // its graphics
 };
 
 }  // namespace lite_installer
