@@ -15,7 +15,7 @@ OPENSSL_VERSION_FAMILY="3.0"
 PACKAGES=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine64 xvfb xauth imagemagick x11-utils
+  wine64 xvfb xauth imagemagick x11-utils xcompmgr
   osslsigncode openssl gcab cabextract curl
   zlib1g-dev libz-mingw-w64-dev libssl-dev googletest
   python3 dpkg-dev perl make

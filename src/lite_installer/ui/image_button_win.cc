@@ -47,9 +47,12 @@ void StretchButton::DrawState(HDC dc, const RECT& rect, int column, bool pressed
     // The caps keep their proportions at the button's height; the middle stretches.
     const int cap = cap_width_ * height / sprite_h;
     const int source_x = column * column_w;
+    // The stretched middle goes first and reaches one pixel under each cap: a stretched picture's edge
+    // column is not always covered whole (Wine leaves it empty), and the caps then close the seam.
+    sprite().Draw(dc, cap - 1, 0, width - 2 * cap + 2, height, source_x + cap_width_, 0, column_w - 2 * cap_width_,
+                  sprite_h);
     sprite().Draw(dc, 0, 0, cap, height, source_x, 0, cap_width_, sprite_h);
     sprite().Draw(dc, width - cap, 0, cap, height, source_x + column_w - cap_width_, 0, cap_width_, sprite_h);
-    sprite().Draw(dc, cap, 0, width - 2 * cap, height, source_x + cap_width_, 0, column_w - 2 * cap_width_, sprite_h);
   }
   wchar_t text[256] = {};
   const int length = ::GetWindowTextW(window(), text, 256);

@@ -85,8 +85,12 @@ void NoticeDialog::OnInitDialog() {
   AllowWindowMessage(window(), move_message());
   background_ = ResourceBitmap::FromResourcePair(kBackgroundImageId, 0, factor_);
   ::SetDlgItemTextW(window(), kTitleId, title_.c_str());
+  ::SendDlgItemMessageW(window(), kTitleId, WM_SETFONT, reinterpret_cast<WPARAM>(title_font_), FALSE);
   HWND text_control = ::GetDlgItem(window(), kTextId);
-  if (text_control && !text_.empty()) ::SetWindowTextW(text_control, text_.c_str());
+  if (text_control && !text_.empty()) {
+    ::SetWindowTextW(text_control, text_.c_str());
+    ::SendMessageW(text_control, WM_SETFONT, reinterpret_cast<WPARAM>(text_font_), FALSE);
+  }
   ::SetDlgItemTextW(window(), kFirstButtonId, first_button_text_.c_str());
   if (!second_button_text_.empty()) ::SetDlgItemTextW(window(), kSecondButtonId, second_button_text_.c_str());
 

@@ -116,13 +116,21 @@ void ResourceBitmap::Draw(HDC dc, int x, int y, int width, int height, int sourc
   if (!image_ || scale_ <= 0) return;
   Gdiplus::GpGraphics* graphics = nullptr;
   if (gp::GdipCreateFromHDC(dc, &graphics) != Gdiplus::Ok) return;
+  // Pixel centres on half coordinates: pieces drawn side by side meet without a gap between them.
+  gp::GdipSetPixelOffsetMode(graphics, Gdiplus::PixelOffsetModeHalf);
+  // Stretching samples beyond the part's edges; mirrored edges keep them from blending in as a seam.
+  Gdiplus::GpImageAttributes* attributes = nullptr;
+  if (gp::GdipCreateImageAttributes(&attributes) == Gdiplus::Ok) {
+    gp::GdipSetImageAttributesWrapMode(attributes, Gdiplus::WrapModeTileFlipXY, 0, FALSE);
+  }
   // The source is given in window pixels; the image's own pixels are that divided by the scale.
   gp::GdipDrawImageRectRect(
       graphics, image_->image, static_cast<Gdiplus::REAL>(x), static_cast<Gdiplus::REAL>(y),
       static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height),
       static_cast<Gdiplus::REAL>(source_x / scale_), static_cast<Gdiplus::REAL>(source_y / scale_),
       static_cast<Gdiplus::REAL>(source_width / scale_), static_cast<Gdiplus::REAL>(source_height / scale_),
-      Gdiplus::UnitPixel, nullptr, nullptr, nullptr);
+      Gdiplus::UnitPixel, attributes, nullptr, nullptr);
+  if (attributes) gp::GdipDisposeImageAttributes(attributes);
   gp::GdipDeleteGraphics(graphics);
 }
 

@@ -1,0 +1,130 @@
+// Shows every notice kind in the given languages and saves each as it appears on the screen (with
+// its shadow) to OUT_DIR\notice_<kind>_<language>.bmp. For a display (Xvfb under Wine's X11 driver):
+// scripts/notice_screenshots.sh runs it and turns the pictures into PNG files.
+//
+// Usage: notice_gallery.exe OUT_DIR [LANGUAGE_ID ...]   (default: 1033 1049 1041)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lite_installer/config/language.h"
+#include "lite_installer/graphics_runtime_win.h"
+#include "lite_installer/ui/installation_window_theme_win.h"
+#include "lite_installer/ui/notice_dialog_win.h"
+
+namespace {
+
+constexpr int kKinds[] = {0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+constexpr UINT_PTR kCaptureTimer = 1;
+
+std::wstring g_path;
+int g_ticks = 0;
+bool g_saved = false;
+
+// Writes the screen's pixels under |rect| as a 24-bit BMP file.
+bool SaveScreen(const RECT& rect, const std::wstring& path) {
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files store rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  ::GdiFlush();
+  const DWORD row = ((width * 3 + 3) / 4) * 4;
+  const DWORD image_size = row * height;
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
+  file.bfSize = file.bfOffBits + image_size;
+  bool written = false;
+  if (FILE* out = _wfopen(path.c_str(), L"wb")) {
+    written = fwrite(&file, sizeof(file), 1, out) == 1 && fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, out) == 1 &&
+              fwrite(bits, 1, image_size, out) == image_size;
+    fclose(out);
+  }
+  ::SelectObject(memory, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return written;
+}
+
+// The notice of this thread, once shown.
+BOOL CALLBACK FindNotice(HWND window, LPARAM found) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  wchar_t class_name[16] = {};
+  ::GetClassNameW(window, class_name, 16);
+  if (process == ::GetCurrentProcessId() && std::wstring(class_name) == L"#32770" && ::IsWindowVisible(window)) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CALLBACK Capture(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND notice = nullptr;
+  ::EnumWindows(&FindNotice, reinterpret_cast<LPARAM>(&notice));
+  // A few ticks for the notice and its shadow to be painted.
+  if (!notice || ++g_ticks < 10) return;
+  ::KillTimer(nullptr, timer);
+  RECT rect = {};
+  ::GetWindowRect(notice, &rect);
+  ::InflateRect(&rect, 8, 8);
+  g_saved = SaveScreen(rect, g_path);
+  ::EndDialog(notice, 213);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    fwprintf(stderr, L"usage: notice_gallery.exe OUT_DIR [LANGUAGE_ID ...]\n");
+    return 2;
+  }
+  const std::wstring out_dir = argv[1];
+  std::vector<WORD> languages;
+  for (int i = 2; i < argc; ++i) languages.push_back(static_cast<WORD>(std::wcstoul(argv[i], nullptr, 10)));
+  if (languages.empty()) languages = {1033, 1049, 1041};
+
+  lite_installer::GraphicsRuntime runtime;
+  int failures = 0;
+  for (const WORD language : languages) {
+    lite_installer::ThemeInputs inputs;
+    inputs.language_id = language;
+    inputs.language_code = lite_installer::LanguageIdToCode(language);
+    // The faces the notices ask for, registered as the window's theme does.
+    const lite_installer::InstallationWindowThemeBase theme(inputs, nullptr, 1.0);
+    const lite_installer::NoticeDialogFactory factory(language, inputs, 1.0, nullptr);
+    for (const int kind : kKinds) {
+      const std::unique_ptr<lite_installer::NoticeDialog> notice =
+          factory.CreateNotice(kind, L"C:\\Users\\someone\\AppData\\Local\\Temp\\lite_installer.log");
+      g_path = out_dir + L"\\notice_" + std::to_wstring(kind) + L"_" + std::wstring(inputs.language_code.begin(),
+                                                                                   inputs.language_code.end()) +
+               L".bmp";
+      g_ticks = 0;
+      g_saved = false;
+      const UINT_PTR timer = ::SetTimer(nullptr, kCaptureTimer, 50, &Capture);
+      notice->DoModal(nullptr);
+      ::KillTimer(nullptr, timer);
+      if (!g_saved) {
+        fwprintf(stderr, L"not saved: %ls\n", g_path.c_str());
+        ++failures;
+      }
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
