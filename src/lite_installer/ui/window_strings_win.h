@@ -7,9 +7,9 @@
 
 #include <string>
 
-namespace lite_installer {
+#include "lite_installer/config/language.h"
 
-inline constexpr WORD kEnglishLanguageId = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+namespace lite_installer {
 
 std::wstring WindowString(WORD language, UINT id);
 
