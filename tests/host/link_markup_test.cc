@@ -45,6 +45,13 @@ TEST(LinkMarkupTest, SplitsWordsLineFeedsAndLinks) {
   EXPECT_EQ(LinkMarkup::Split(L"((a))((b))"), (std::vector<MarkupSegment>{{L"a", true}, {L"b", true}}));
 }
 
+TEST(LinkMarkupTest, PlainTextDropsTheBrackets) {
+  EXPECT_EQ(LinkMarkup::PlainText(L"By using it, you agree to the ((License Agreement))."),
+            L"By using it, you agree to the License Agreement.");
+  EXPECT_EQ(LinkMarkup::PlainText(L"a\nb ((c"), L"a\nb c");
+  EXPECT_EQ(LinkMarkup::PlainText(L"no links"), L"no links");
+}
+
 TEST(LinkMarkupTest, TheLicenceTextTakesThreeLines) {
   const std::wstring text = L"By using Korvel Browser,\nyou accept the terms of the\n((License agreement))";
   const std::vector<PlacedRun> runs = LinkMarkup::Wrap(LinkMarkup::Split(text), &Measure, 202);

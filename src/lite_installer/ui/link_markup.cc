@@ -101,6 +101,13 @@ std::vector<PlacedRun> LinkMarkup::Wrap(const std::vector<MarkupSegment>& segmen
 }
 
 // static
+std::wstring LinkMarkup::PlainText(std::wstring_view text) {
+  std::wstring plain;
+  for (const MarkupSegment& segment : Split(text)) plain += segment.text;
+  return plain;
+}
+
+// static
 int LinkMarkup::LineCount(const std::vector<PlacedRun>& runs) {
   int lines = 0;
   for (const PlacedRun& run : runs) lines = run.line + 1 > lines ? run.line + 1 : lines;

@@ -43,6 +43,8 @@ class LinkMarkup {
   static std::vector<PlacedRun> Wrap(const std::vector<MarkupSegment>& segments, const Measure& measure, int max_width);
   // Each line's offset: half of what it leaves of |max_width| when |centre|, else 0. Indexed by line.
   static std::vector<int> LineOffsets(const std::vector<PlacedRun>& runs, int max_width, bool centre);
+  // |text| as read aloud: the words of its links without their brackets.
+  static std::wstring PlainText(std::wstring_view text);
   // The number of lines the runs take.
   static int LineCount(const std::vector<PlacedRun>& runs);
 };
