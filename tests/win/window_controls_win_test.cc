@@ -11,6 +11,8 @@
 
 #include "lite_installer/graphics_runtime_win.h"
 #include "lite_installer/ui/accessible_proxy_win.h"
+#include "lite_installer/ui/drawing_win.h"
+#include "lite_installer/ui/image_check_box_win.h"
 #include "lite_installer/ui/link_label_win.h"
 #include "lite_installer/ui/link_markup.h"
 #include "lite_installer/ui/progress_bar_win.h"
@@ -108,6 +110,58 @@ TEST_F(WindowControlsTest, LinkReadsAsALinkWithItsWordsAndShowsAHand) {
 
   EXPECT_EQ(::SendMessageW(button, WM_SETCURSOR, reinterpret_cast<WPARAM>(button), MAKELPARAM(HTCLIENT, 0)), TRUE);
   EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
+}
+
+// A label with a link, laid out beside the sprite: plain pieces relative to the control, the link
+// placed in the parent under its id; the preferred height covers the lines and the margins.
+TEST_F(WindowControlsTest, CheckBoxLabelWithALink) {
+  HWND box = ::CreateWindowExW(0, L"Button", L"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 58, 40, 395, 60, parent_,
+                               reinterpret_cast<HMENU>(109), ::GetModuleHandleW(nullptr), nullptr);
+  HWND link = ::CreateWindowExW(0, L"Button", L"terms", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 1, 1, parent_,
+                                reinterpret_cast<HMENU>(2093), ::GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(box && link);
+  HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  ImageCheckBox check(box, ResourceBitmap::FromResourcePair(2019, 2020, 1.0), ResourceBitmap(), font, true, false);
+  EXPECT_TRUE(check.IsChecked());
+  ::SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+  EXPECT_FALSE(check.IsChecked());
+  check.Toggle();  // drawn by the system: the control keeps the state
+  EXPECT_FALSE(check.IsChecked());
+
+  const RECT rect = {58, 40, 453, 100};
+  check.LayoutLabel(L"Send usage statistics and accept the ((terms))", rect, {2093}, 8, 5, 5);
+  ASSERT_EQ(check.pieces().size(), 2u);
+  const int line_height = LineHeight(font);
+  EXPECT_EQ(check.PreferredHeight(), line_height + 10);  // one line
+  const ImageCheckBox::Piece& plain = check.pieces()[0];
+  EXPECT_EQ(plain.link_id, 0);
+  EXPECT_EQ(plain.rect.left, 4 + 16 + 8);  // inset, one sprite column, gap
+  EXPECT_EQ(plain.rect.top, 5);
+  const ImageCheckBox::Piece& linked = check.pieces()[1];
+  EXPECT_EQ(linked.link_id, 2093);
+  EXPECT_EQ(linked.text, L"terms");
+  EXPECT_EQ(linked.rect.left, 58 + plain.rect.right);  // right after the text, in the parent
+  check.PlaceLinks();
+  RECT placed = {};
+  ::GetWindowRect(link, &placed);
+  ::MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&placed), 2);
+  EXPECT_EQ(placed.left, linked.rect.left);
+  EXPECT_EQ(placed.top, linked.rect.top);
+
+  // A second link without an id of its own is left out.
+  check.LayoutLabel(L"((one)) and ((two))", rect, {2093}, 8, 5, 5);
+  int links = 0;
+  for (const ImageCheckBox::Piece& piece : check.pieces()) links += piece.link_id != 0;
+  EXPECT_EQ(links, 1);
+
+  // Without visual styles the box is owner-drawn and keeps its own state.
+  HWND plain_box = ::CreateWindowExW(0, L"Button", L"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 100, 20, parent_,
+                                     nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  ImageCheckBox own(plain_box, ResourceBitmap::FromResourcePair(2019, 2020, 1.0), ResourceBitmap(), font, false, true);
+  EXPECT_EQ(::GetWindowLongPtrW(plain_box, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+  EXPECT_FALSE(own.IsChecked());
+  own.Toggle();
+  EXPECT_TRUE(own.IsChecked());
 }
 
 }  // namespace
