@@ -73,6 +73,15 @@ TEST(NoticeRulesTest, SiteAddressesByCountryDomain) {
   EXPECT_EQ(BrowserSiteUrl("int", kBrowserSitePath), site + "com/?from=installer");
 }
 
+TEST(NoticeRulesTest, WhatTheFirstButtonOpens) {
+  const std::string site = installer::endpoints::kBrowserSiteWithoutTld;
+  EXPECT_EQ(NoticeActionUrl(NoticeAction::kOpenDownloadPage, "tb", "https://dl/page?x=1"), "https://dl/page?x=1");
+  EXPECT_EQ(NoticeActionUrl(NoticeAction::kOpenBrowserSite, "tb", "d"), site + "com.tr/?from=installer");
+  EXPECT_EQ(NoticeActionUrl(NoticeAction::kOpenFeedbackPage, "korvel", "d"), site + "ru/feedback/?from=installer");
+  EXPECT_EQ(NoticeActionUrl(NoticeAction::kStartInstalledBrowser, "korvel", "d"), "");
+  EXPECT_EQ(NoticeActionUrl(NoticeAction::kNone, "korvel", "d"), "");
+}
+
 TEST(NoticeRulesTest, OneButtonTwoButtonsAndNoText) {
   // Title 300 x 24, text 250 x 40, "Proceed" 60 x 16, "Stop" 30 wide; at factor 1.
   NoticeTextSizes sizes{300, 24, 250, 40, 60, 16, 30};

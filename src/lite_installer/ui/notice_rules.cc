@@ -73,6 +73,21 @@ std::string BrowserSiteUrl(const std::string& brand_id, const std::string& path_
   return std::string(installer::endpoints::kBrowserSiteWithoutTld) + domain + path_and_query;
 }
 
+std::string NoticeActionUrl(NoticeAction action, const std::string& brand_id, const std::string& download_page_url) {
+  switch (action) {
+    case NoticeAction::kOpenDownloadPage:
+      return download_page_url;
+    case NoticeAction::kOpenBrowserSite:
+      return BrowserSiteUrl(brand_id, kBrowserSitePath);
+    case NoticeAction::kOpenFeedbackPage:
+      return BrowserSiteUrl(brand_id, kFeedbackPagePath);
+    case NoticeAction::kNone:
+    case NoticeAction::kStartInstalledBrowser:
+      break;
+  }
+  return std::string();
+}
+
 NoticeGeometry ComputeNoticeLayout(const NoticeTextSizes& sizes, int close_width, double factor,
                                    base::WindowsVersion version) {
   const auto scaled = [factor](int value) { return ScaleInt(value, factor); };

@@ -50,6 +50,11 @@ std::string BrowserSiteUrl(const std::string& brand_id, const std::string& path_
 inline constexpr char kBrowserSitePath[] = "/?from=installer";
 inline constexpr char kFeedbackPagePath[] = "/feedback/?from=installer";
 
+// The address the first button of |action| opens: the download page (given, it depends on the
+// distribution), the browser site or the feedback page of the brand's country; empty for an action
+// that opens none.
+std::string NoticeActionUrl(NoticeAction action, const std::string& brand_id, const std::string& download_page_url);
+
 // The sizes of a notice's texts as drawn in their fonts, in window pixels (0 where there is none).
 struct NoticeTextSizes {
   int title_width = 0;
