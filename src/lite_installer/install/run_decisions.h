@@ -1,6 +1,6 @@
 // The decisions of one installation run that need no system: which registry values carry the
 // installer data files, how a failure becomes the code the window explains, how the run's times
-// combine, and what the summary says. The Installer (installer_flow_win.cc) acts on them.
+// combine, and what the summary says. The Installer (installer_win.cc) acts on them.
 #ifndef LITE_INSTALLER_INSTALL_RUN_DECISIONS_H_
 #define LITE_INSTALLER_INSTALL_RUN_DECISIONS_H_
 
