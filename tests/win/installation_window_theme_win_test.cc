@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle_win.h"
 #include "gtest_support/log_capture.h"
 #include "lite_installer/graphics_runtime_win.h"
 #include "lite_installer/ui/installation_window_layout.h"
 #include "lite_installer/ui/installation_window_theme_win.h"
+#include "test_support_win.h"
 
 namespace lite_installer {
 namespace {
 
 // The face GDI really selected for a font asked for by |face| at |height|. (Wine keeps the face it
-// chose for a font request: each stage of the test asks at a height of its own that no other test of
-// this program uses.)
+// chose for a font request: each stage asks at a height of its own.)
 std::wstring SelectedFace(const wchar_t* face, int height) {
   HFONT font = ::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
@@ -32,25 +33,46 @@ std::wstring SelectedFace(const wchar_t* face, int height) {
   return name;
 }
 
+}  // namespace
+}  // namespace lite_installer
+
+// The theme's faces in a fresh process: 1 when one was selectable before the theme, 2 when the three
+// were not added (and logged), 4 when one was not selected while the theme lives.
+int ThemeFacesChild(const std::vector<std::wstring>&) {
+  using namespace lite_installer;
+  int result = 0;
+  for (const wchar_t* face : {kFaceGeoRegular, kFaceGeoMedium, kFaceText}) {
+    if (SelectedFace(face, 27) == face) result |= 1;
+  }
+  test::ScopedLogCapture log;
+  const InstallationWindowThemeBase theme(ThemeInputs(), nullptr, 1.0);
+  if (theme.added_font_count() != 3 || !log.Logged("1 font(s) added, id=2087") ||
+      !log.Logged("1 font(s) added, id=2088") || !log.Logged("1 font(s) added, id=2090")) {
+    result |= 2;
+  }
+  for (const wchar_t* face : {kFaceGeoRegular, kFaceGeoMedium, kFaceText}) {
+    if (SelectedFace(face, 29) != face) result |= 4;
+  }
+  return result;
+}
+
+namespace lite_installer {
+namespace {
+
 std::shared_ptr<InstallationWindowLayout> Layout() {
   return InstallationWindowLayout::Create(base::VERSION_WIN10, 3, false, false);
 }
 
 TEST(InstallationWindowThemeTest, TheThreeFacesBelongToTheProcessWhileTheThemeLives) {
-  for (const wchar_t* face : {kFaceGeoRegular, kFaceGeoMedium, kFaceText}) {
-    EXPECT_NE(SelectedFace(face, 27), face) << "registered before the theme";
-  }
-  {
-    test::ScopedLogCapture log;
-    InstallationWindowThemeBase theme(ThemeInputs(), Layout(), 1.0);
-    EXPECT_EQ(theme.added_font_count(), 3u);
-    EXPECT_TRUE(log.Logged("1 font(s) added, id=2087"));
-    EXPECT_TRUE(log.Logged("1 font(s) added, id=2088"));
-    EXPECT_TRUE(log.Logged("1 font(s) added, id=2090"));
-    for (const wchar_t* face : {kFaceGeoRegular, kFaceGeoMedium, kFaceText}) {
-      EXPECT_EQ(SelectedFace(face, 29), face);
-    }
-  }
+  // In a process of its own: Wine keeps a registered face for the process's life (see below), so
+  // another test's theme would have registered them here already.
+  const base::ScopedHandle child = test::StartChild(L"theme-faces");
+  ASSERT_TRUE(child.IsValid());
+  const DWORD result = test::WaitForExitCode(child.Get());
+  EXPECT_EQ(result & 1, 0u) << "a face was there before the theme";
+  EXPECT_EQ(result & 2, 0u) << "not three faces added, or not logged";
+  EXPECT_EQ(result & 4, 0u) << "a face was not selected while the theme lives";
+  EXPECT_EQ(result & ~7u, 0u) << result;
   // The theme removes its faces when it goes; Wine's RemoveFontMemResourceEx reports success but keeps
   // a removed face selectable, so that end cannot be seen here.
 }

@@ -30,6 +30,7 @@ int ExecuteAsAdminChild(const std::vector<std::wstring>& args);
 int UserIdChild(const std::vector<std::wstring>& args);
 int HungInstallThreadChild(const std::vector<std::wstring>& args);
 int ScaleFactorChild(const std::vector<std::wstring>& args);
+int ThemeFacesChild(const std::vector<std::wstring>& args);
 
 namespace {
 
@@ -158,6 +159,7 @@ int RunChildRole(const std::wstring& role, const std::vector<std::wstring>& args
   if (role == L"user-id") return UserIdChild(args);
   if (role == L"hung-install-thread") return HungInstallThreadChild(args);
   if (role == L"scale-factor") return ScaleFactorChild(args);
+  if (role == L"theme-faces") return ThemeFacesChild(args);
   if (role == L"delay-missing-function") return CallMissing(args, [] { KorvelNoSuchFunction(); });
   return kChildBadArguments;
 }
