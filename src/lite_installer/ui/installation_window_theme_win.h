@@ -22,7 +22,8 @@ class InstallationWindowThemeBase {
   // The font resources, in registration order.
   static constexpr int kFontResourceIds[] = {2087, 2088, 2090};
 
-  // |layout| is shared with the window; |factor| scales fonts and picks pictures.
+  // |layout| is shared with the window (null where only the faces, fonts and pictures are wanted);
+  // |factor| scales fonts and picks pictures.
   InstallationWindowThemeBase(const ThemeInputs& inputs, std::shared_ptr<InstallationWindowLayout> layout,
                               double factor);
   // From the brand as the window has it, at the process's scale factor.
@@ -46,7 +47,7 @@ class InstallationWindowThemeBase {
   int DefaultCheckBoxStringId() const { return kDefaultCheckBoxStringId; }
   bool CentreLicenceLines() const { return true; }
 
-  const InstallationWindowLayout& layout() const { return *layout_; }
+  const InstallationWindowLayout* layout() const { return layout_.get(); }
   // How many of the three faces were added.
   size_t added_font_count() const { return fonts_.size(); }
 
