@@ -9,6 +9,7 @@
 #include "base/log_statement.h"
 #include "installer/util/byte_sink.h"
 #include "installer/util/downloader_win.h"
+#include "lite_installer/install/download_urls.h"
 #include "lite_installer/ui/slide_sequence.h"
 
 namespace lite_installer {
@@ -41,9 +42,6 @@ struct BackgroundSlidesPack::Shared {
 };
 
 namespace {
-
-// Download addresses are ASCII: each byte becomes one character.
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Fetches one slide file into |bytes|: false on any failure, after the time limit, or once the pack
 // is ending.
@@ -129,7 +127,7 @@ unsigned __stdcall BackgroundSlidesPack::DownloadThread(void* parameter) {
     const std::string url = shared.base_url + "x2/" + file_name;
     std::string bytes;
     bool added = false;
-    if (FetchSlide(Widen(url), shared.options.time_limit_ms, shared.running, &bytes)) {
+    if (FetchSlide(WidenUrlBytes(url), shared.options.time_limit_ms, shared.running, &bytes)) {
       base::ScopedCriticalSection decoding(&shared.decode_lock);
       if (shared.ended) break;
       ResourceBitmap slide;
