@@ -1,18 +1,21 @@
 # korvel_delay_import_library(TARGET DEF_FILE): an import library whose functions are bound on first
 # call by the delay-load helper. The .def names carry the i686 stdcall decoration; it is stripped for
-# x86_64, which has none.
+# x86_64, which has none. A name that one architecture lacks (user32's GetWindowLongPtrW is a macro
+# for GetWindowLongW on i686) ends with the comment "; x86_64 only" or "; i686 only".
 function(korvel_delay_import_library target def_file)
   get_filename_component(name ${def_file} NAME_WE)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/lib${name}_delay.a)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     set(def_used ${CMAKE_CURRENT_BINARY_DIR}/${name}_x64.def)
     add_custom_command(OUTPUT ${output}
-      COMMAND sed -e "s/@[0-9]*$//" ${def_file} > ${def_used}
+      COMMAND sed -e "/; i686 only$/d" -e "s/ *;.*$//" -e "s/@[0-9]*$//" ${def_file} > ${def_used}
       COMMAND ${KORVEL_MINGW_TRIPLE}-dlltool --input-def ${def_used} --output-delaylib ${output}
       DEPENDS ${def_file} VERBATIM)
   else()
+    set(def_used ${CMAKE_CURRENT_BINARY_DIR}/${name}_x86.def)
     add_custom_command(OUTPUT ${output}
-      COMMAND ${KORVEL_MINGW_TRIPLE}-dlltool --kill-at --input-def ${def_file} --output-delaylib ${output}
+      COMMAND sed -e "/; x86_64 only$/d" ${def_file} > ${def_used}
+      COMMAND ${KORVEL_MINGW_TRIPLE}-dlltool --kill-at --input-def ${def_used} --output-delaylib ${output}
       DEPENDS ${def_file} VERBATIM)
   endif()
   add_custom_target(${target}_generate DEPENDS ${output})

@@ -24,4 +24,4 @@ echo
 echo "== the i686 exe, stripped (the local flavour; the release build differs by a few hundred bytes): where its bytes go"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target lite_installer >/dev/null
-python3 tools/exe_size_split.py build/win32/bin/lite_installer.exe --planned resources/images --planned resources/fonts
+python3 tools/exe_size_split.py build/win32/bin/lite_installer.exe --planned resources/images/images.rc

@@ -43,6 +43,11 @@ done
 WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
 
 if [ ${#failed[@]} -ne 0 ]; then
+  # The names of the failed cases, last, where a reader of a long log looks first.
+  for preset in "${failed[@]}"; do
+    grep -h -E '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+' "build/$preset/Testing/Temporary/LastTest.log" \
+      2>/dev/null | sort -u | sed "s|^|$preset: |" || true
+  done
   printf '\nFAILED test trees: %s\n' "${failed[*]}"
   exit 1
 fi

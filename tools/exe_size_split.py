@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Prints where the bytes of a Windows executable go: each section, and the resources by group.
 
-Usage: exe_size_split.py EXE [--planned DIR ...]
+Usage: exe_size_split.py EXE [--planned DIR_OR_RC ...]
 
 Sections are counted by their size in the file. Resources are grouped by what they are to the
 installer (pictures, faces, string tables, data files, packages, icon, manifest, version). Each
---planned DIR adds a line for files that are not linked yet (the window's pictures and faces),
-with the bytes they would add.
+--planned adds a line for files that are not linked yet (a folder's pictures and faces, or the files
+a resource fragment names), with the bytes they would add.
 """
 import argparse
 import os
+import re
 import struct
 import sys
 
@@ -84,10 +85,20 @@ def group_of(resource_type, resource_id):
     return RT_NAMES.get(resource_type, "type %s" % resource_type)
 
 
+def planned_files(source):
+    """The pictures and faces of a folder, or the files a resource fragment (.rc) names itself (not
+    those of the fragments it includes); fragment paths are relative to the resources folder."""
+    if source.endswith(".rc"):
+        resources_dir = os.path.dirname(os.path.dirname(os.path.abspath(source)))
+        named = re.findall(r'^\s*\d+\s+\w+\s+"([^"]+)"', open(source, encoding="utf-8").read(), re.M)
+        return [os.path.join(resources_dir, f) for f in named]
+    return [os.path.join(source, f) for f in sorted(os.listdir(source)) if f.lower().endswith((".png", ".jpg", ".ttf"))]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("exe")
-    parser.add_argument("--planned", action="append", default=[], metavar="DIR",
+    parser.add_argument("--planned", action="append", default=[], metavar="DIR_OR_RC",
                         help="files not linked yet whose bytes to add as a line of their own")
     args = parser.parse_args()
     with open(args.exe, "rb") as source:
@@ -106,12 +117,11 @@ def main():
     for group in sorted(groups, key=lambda g: -groups[g]):
         print("  resources: %-22s %9d" % (group, groups[group]))
     all_planned = 0
-    for directory in args.planned:
-        files = [os.path.join(directory, f) for f in sorted(os.listdir(directory))
-                 if f.lower().endswith((".png", ".jpg", ".ttf"))]
+    for source in args.planned:
+        files = planned_files(source)
         planned = sum(os.path.getsize(f) for f in files)
         all_planned += planned
-        print("  not linked yet: %-17s %9d  (%d files)" % (os.path.basename(os.path.normpath(directory)), planned,
+        print("  not linked yet: %-17s %9d  (%d files)" % (os.path.basename(os.path.normpath(source)), planned,
                                                           len(files)))
     if args.planned:
         print("  %-32s %9d" % ("with every file not linked yet", total + all_planned))

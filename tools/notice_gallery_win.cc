@@ -15,6 +15,7 @@
 #include "lite_installer/graphics_runtime_win.h"
 #include "lite_installer/ui/installation_window_theme_win.h"
 #include "lite_installer/ui/notice_dialog_win.h"
+#include "screen_capture_win.h"
 
 namespace {
 
@@ -26,43 +27,6 @@ int g_ticks = 0;
 bool g_saved = false;
 
 // Writes the screen's pixels under |rect| as a 24-bit BMP file.
-bool SaveScreen(const RECT& rect, const std::wstring& path) {
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-  HDC screen = ::GetDC(nullptr);
-  HDC memory = ::CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files store rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-  ::GdiFlush();
-  const DWORD row = ((width * 3 + 3) / 4) * 4;
-  const DWORD image_size = row * height;
-  BITMAPFILEHEADER file = {};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
-  file.bfSize = file.bfOffBits + image_size;
-  bool written = false;
-  if (FILE* out = _wfopen(path.c_str(), L"wb")) {
-    written = fwrite(&file, sizeof(file), 1, out) == 1 && fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, out) == 1 &&
-              fwrite(bits, 1, image_size, out) == image_size;
-    fclose(out);
-  }
-  ::SelectObject(memory, old);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
-  return written;
-}
-
-// The notice of this thread, once shown.
 BOOL CALLBACK FindNotice(HWND window, LPARAM found) {
   DWORD process = 0;
   ::GetWindowThreadProcessId(window, &process);
@@ -84,7 +48,7 @@ void CALLBACK Capture(HWND, UINT, UINT_PTR timer, DWORD) {
   RECT rect = {};
   ::GetWindowRect(notice, &rect);
   ::InflateRect(&rect, 8, 8);
-  g_saved = SaveScreen(rect, g_path);
+  g_saved = SaveScreenRect(rect, g_path);
   ::EndDialog(notice, 213);
 }
 
@@ -112,9 +76,8 @@ int wmain(int argc, wchar_t** argv) {
     for (const int kind : kKinds) {
       const std::unique_ptr<lite_installer::NoticeDialog> notice =
           factory.CreateNotice(kind, L"C:\\Users\\someone\\AppData\\Local\\Temp\\lite_installer.log");
-      g_path = out_dir + L"\\notice_" + std::to_wstring(kind) + L"_" + std::wstring(inputs.language_code.begin(),
-                                                                                   inputs.language_code.end()) +
-               L".bmp";
+      g_path = out_dir + L"\\notice_" + std::to_wstring(kind) + L"_" +
+               std::wstring(inputs.language_code.begin(), inputs.language_code.end()) + L".bmp";
       g_ticks = 0;
       g_saved = false;
       const UINT_PTR timer = ::SetTimer(nullptr, kCaptureTimer, 50, &Capture);

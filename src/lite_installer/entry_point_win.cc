@@ -2,6 +2,7 @@
 // Every object created here is undone in reverse order by leaving its scope, on every exit path.
 #include <windows.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -23,9 +24,30 @@
 #include "lite_installer/secure_environment_win.h"
 #include "lite_installer/switches.h"
 #include "lite_installer/system_helpers_win.h"
+#include "lite_installer/ui/disk_space_notice_win.h"
 #include "lite_installer/unbuilt_steps_win.h"
 #include "win10_default_browser/default_browser_helper_win.h"
 #include "zovuzerivo/file_logger.h"
+
+namespace {
+
+// The system's answers; test builds may be told the free space instead.
+installer::DiskSpaceQueries DiskSpaceQueriesFor([[maybe_unused]] const lite_installer::CommandLine& command_line) {
+  installer::DiskSpaceQueries queries = installer::SystemDiskSpaceQueries();
+#if defined(KORVEL_LOCAL_FLAVOUR)
+  if (command_line.HasSwitch(lite_installer::switches::kTestFreeDiskBytes)) {
+    const uint64_t free_bytes =
+        std::wcstoull(command_line.GetSwitchValue(lite_installer::switches::kTestFreeDiskBytes).c_str(), nullptr, 10);
+    queries.free_bytes = [free_bytes](const std::wstring&, uint64_t* bytes) {
+      *bytes = free_bytes;
+      return true;
+    };
+  }
+#endif
+  return queries;
+}
+
+}  // namespace
 
 // The whole start-up sequence stays in this one function so that its log lines carry its name.
 // The arguments are ignored: the switches come from the process command line.
@@ -105,7 +127,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     return kExitCpuNotSupported;
   }
   // Computed in both modes; only the window acts on it.
-  const bool enough_disk_space = installer::HasEnoughDiskSpace(system_level, installer::kInstallDiskSpaceBytes);
+  const bool enough_disk_space =
+      installer::HasEnoughDiskSpace(system_level, installer::kInstallDiskSpaceBytes, DiskSpaceQueriesFor(command_line));
 
   int result = kExitNothingRan;
   if (silent) {
@@ -125,7 +148,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
       result = kExitUserCancelled;
     }
   } else {
-    unbuilt::ShowDiskSpaceNotice(brand);
+    // 403 whatever the user does in the notice.
+    ShowDiskSpaceNotice(brand);
     result = kExitNotEnoughDiskSpace;
   }
   LOG(INFO) << "Installer exit with code: " << result;

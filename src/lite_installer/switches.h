@@ -97,6 +97,9 @@ inline constexpr char kTestOldSystem[] = "test-old-system";
 // Test builds only: the installer crashes with an access violation once its crash annotations are
 // set, so that the crash report can be followed to the server.
 inline constexpr char kTestCrash[] = "test-crash-after-annotations";
+// Test builds only: the free bytes the disk-space check sees on the installation's volume, so that a
+// full disk can be shown on any machine.
+inline constexpr char kTestFreeDiskBytes[] = "test-free-disk-bytes";
 #endif
 
 }  // namespace switches

@@ -12,7 +12,5 @@ int RunMainWindow(const BrandPackageInfo&, const DistribInfoParams&, int* instal
   return 1;
 }
 
-void ShowDiskSpaceNotice(const BrandPackageInfo&) {}
-
 }  // namespace unbuilt
 }  // namespace lite_installer

@@ -16,7 +16,6 @@ namespace unbuilt {
 
 // No window yet: the "window" ends at once as if finished, with nothing installed.
 int RunMainWindow(const BrandPackageInfo& brand, const DistribInfoParams& distribution, int* installer_result);
-void ShowDiskSpaceNotice(const BrandPackageInfo& brand);
 
 }  // namespace unbuilt
 }  // namespace lite_installer

@@ -2,7 +2,8 @@
 """Draws every picture of the installer's windows and the slides of the local distribution server.
 
   resources/images/*.png, *.jpg        the RCDATA pictures (images.rc lists every id)
-  resources/images/images.rc           resource fragment: id -> file
+  resources/images/images.rc           resource fragment: id -> file (includes notice_images.rc)
+  resources/images/notice_images.rc    the notices' part of it
   tools/distribution_server/slides/    x2/02.png, 03.png ... and .jpg twins for older Windows
 
 The output is committed; a rebuild on Debian 12 (Pillow, zlib, libjpeg-turbo and zopfli as
@@ -219,15 +220,29 @@ def render(index):
 
 
 # -- the resource fragment -------------------------------------------------------------------------
-def resource_fragment(all_pictures):
-    """images.rc: each picture once, under the first of its ids; the other ids in a comment."""
-    lines = [
-        "// The window's pictures (RCDATA), drawn by tools/window_assets/draw_images.py. Generated: edit",
-        "// the script, not this file. Each file is embedded once; ids that show the same picture as",
-        "// another are listed in image_aliases.inc and noted here.",
-        "",
-    ]
+def is_notice_picture(picture):
+    """The pictures a notice draws: the installer carries these even where it shows no window."""
+    return picture.file.startswith(("notice_", "close_button"))
+
+
+def resource_fragment(all_pictures, notice):
+    """images.rc (notice=False: the window's own pictures, and notice_images.rc included) or
+    notice_images.rc (notice=True): each picture once, under the first of its ids; the other ids in
+    a comment."""
+    if notice:
+        head = ["// The notices' pictures (RCDATA), drawn by tools/window_assets/draw_images.py. Generated:",
+                "// edit the script, not this file. Each file is embedded once; ids that show the same",
+                "// picture as another are listed in image_aliases.inc and noted here.", ""]
+    else:
+        head = ["// The window's pictures (RCDATA), drawn by tools/window_assets/draw_images.py. Generated: edit",
+                "// the script, not this file. Each file is embedded once; ids that show the same picture as",
+                "// another are listed in image_aliases.inc and noted here. The notices' pictures are in",
+                "// notice_images.rc, which programs that show notices but no window include alone.", "",
+                '#include "images/notice_images.rc"', ""]
+    lines = head
     for p in sorted(all_pictures, key=lambda p: p.ids[0]):
+        if is_notice_picture(p) != notice:
+            continue
         note = "  // also " + ", ".join(str(i) for i in p.ids[1:]) if len(p.ids) > 1 else ""
         lines.append(f'{p.ids[0]} RCDATA "images/{p.file}"{note}')
     return ("\n".join(lines) + "\n").encode("ascii")
@@ -253,7 +268,8 @@ def build(jobs):
         folder = "slides" if picture in server else "images"
         outputs[(folder, file)] = data
         report.append((folder, file, kind, len(data), size, picture))
-    outputs[("images", "images.rc")] = resource_fragment(images)
+    outputs[("images", "images.rc")] = resource_fragment(images, notice=False)
+    outputs[("images", "notice_images.rc")] = resource_fragment(images, notice=True)
     outputs[("images", "image_aliases.inc")] = alias_table(images)
     return outputs, report
 
