@@ -1,10 +1,10 @@
 #include "base/json_reader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "base/utf_string.h"
@@ -54,28 +54,6 @@ size_t FindInvalidUtf8(std::string_view text) {
     i += length;
   }
   return std::string_view::npos;
-}
-
-// Whether a number in JSON syntax lies below 1 in magnitude, judged from the text alone: the value
-// lies in [10^(m-1), 10^m) where m is the count of integer digits (or minus the zeros that open the
-// fraction) plus the exponent. Tells an underflow from an overflow when a conversion fails.
-bool IsBelowOne(std::string_view number) {
-  if (number.front() == '-') number.remove_prefix(1);
-  size_t i = 0;
-  while (i < number.size() && IsDigit(number[i])) ++i;
-  long long magnitude = number.substr(0, i) == "0" ? 0 : static_cast<long long>(i);
-  if (magnitude == 0 && i < number.size() && number[i] == '.') {
-    for (++i; i < number.size() && number[i] == '0'; ++i) --magnitude;
-  }
-  const size_t e = number.find_first_of("eE");
-  if (e != std::string_view::npos) {
-    long long exponent = 0;
-    for (size_t k = e + 1; k < number.size(); ++k) {
-      if (IsDigit(number[k])) exponent = std::min(exponent * 10 + (number[k] - '0'), 1000000000LL);
-    }
-    magnitude += number[e + 1] == '-' ? -exponent : exponent;
-  }
-  return magnitude < 0;
 }
 
 class JsonParser {
@@ -194,14 +172,12 @@ class JsonParser {
     }
     // A digit right after a leading zero ("01") is not JSON.
     if (IsDigit(Peek())) return Fail(start, "Invalid number");
-    const std::string_view digits = text_.substr(start, pos_ - start);
-    double number = 0;
-    const std::from_chars_result result = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (result.ec == std::errc::result_out_of_range && IsBelowOne(digits)) {
-      number = digits.front() == '-' ? -0.0 : 0.0;  // too small for a double: zero, as the nearest value
-    } else if (result.ec != std::errc() || result.ptr != digits.data() + digits.size() || !std::isfinite(number)) {
-      return Fail(start, "Number out of range");
-    }
+    // The characters are checked against the grammar above, so strtod reads all of them. It rounds to
+    // the nearest double, gives zero (keeping the sign) below the smallest one and infinity above the
+    // largest. The program never changes the C locale, so the decimal point is '.'.
+    const std::string digits(text_.substr(start, pos_ - start));
+    const double number = std::strtod(digits.c_str(), nullptr);
+    if (!std::isfinite(number)) return Fail(start, "Number out of range");
     *out = JsonValue(number);
     return true;
   }
