@@ -31,6 +31,7 @@ int UserIdChild(const std::vector<std::wstring>& args);
 int HungInstallThreadChild(const std::vector<std::wstring>& args);
 int ScaleFactorChild(const std::vector<std::wstring>& args);
 int ThemeFacesChild(const std::vector<std::wstring>& args);
+int UncaughtExceptionChild(const std::vector<std::wstring>& args);
 
 namespace {
 
@@ -160,6 +161,7 @@ int RunChildRole(const std::wstring& role, const std::vector<std::wstring>& args
   if (role == L"hung-install-thread") return HungInstallThreadChild(args);
   if (role == L"scale-factor") return ScaleFactorChild(args);
   if (role == L"theme-faces") return ThemeFacesChild(args);
+  if (role == L"uncaught-exception") return UncaughtExceptionChild(args);
   if (role == L"delay-missing-function") return CallMissing(args, [] { KorvelNoSuchFunction(); });
   return kChildBadArguments;
 }
