@@ -47,13 +47,13 @@ def checker(w, h, cell=8):
 
 
 def resource_ids():
-    """file -> ids, from images.rc and image_aliases.inc."""
+    """file -> ids, from images.rc, the notice_images.rc it includes, and image_aliases.inc."""
     ids = {}
     by_id = {}
-    with open(os.path.join(IMAGES, "images.rc")) as f:
-        for m in re.finditer(r'^(\d+) RCDATA "images/([^"]+)"', f.read(), re.M):
-            ids.setdefault(m.group(2), []).append(int(m.group(1)))
-            by_id[int(m.group(1))] = m.group(2)
+    fragments = "".join(open(os.path.join(IMAGES, name)).read() for name in ("images.rc", "notice_images.rc"))
+    for m in re.finditer(r'^(\d+) RCDATA "images/([^"]+)"', fragments, re.M):
+        ids.setdefault(m.group(2), []).append(int(m.group(1)))
+        by_id[int(m.group(1))] = m.group(2)
     with open(os.path.join(IMAGES, "image_aliases.inc")) as f:
         for m in re.finditer(r"^\{(\d+), (\d+)\}", f.read(), re.M):
             ids[by_id[int(m.group(2))]].append(int(m.group(1)))
@@ -223,14 +223,14 @@ def main():
                 (0, 0, 0))
     sheet.y += 48
 
-    sheet.heading("The two screens at 100 % (first screen, progress screen; PNG left, JPEG right)")
+    sheet.heading("The two screens at 100 % (first screen, progress screen; Windows 8+ left, older right)")
     for row in (("window_background.png", True, "en"), ("window_background.jpg", False, "en")), \
                (("window_background.png", True, "ru"), ("window_background.jpg", False, "ru")):
         for col, (name, rounded, lang) in enumerate(row):
             sheet.place(first_screen(name, rounded, lang), MARGIN + col * 840, sheet.y)
         sheet.y += 446 + 10
     for row in (("progress_background.png", True), ("progress_background.jpg", False)), \
-               (("progress_background_ru.png", True), ("progress_background_ru.jpg", False)):
+               (("progress_background_ru.png", True), ("progress_background_square_ru.png", False)):
         for col, (name, rounded) in enumerate(row):
             sheet.place(progress_screen(name, rounded), MARGIN + col * 840, sheet.y)
             sheet.label(MARGIN + col * 840, sheet.y + 448, f"{name}  ids {ids.get(name)}  "

@@ -101,11 +101,13 @@ def pictures():
         Picture("progress_background_ru.png", [2337, 2075], "progress background, Russian, Windows 8+",
                 lambda: a.progress_background(2, True, "ru"), scale=2,
                 alias_note="other brands, Russian, Windows 8+"),
+        # Each older-Windows picture in the smaller of the two formats: the Russian one's colours fit a
+        # palette (half a JPEG's size), the English one's do not (true colour weighs more than JPEG).
         Picture("progress_background.jpg", [2334, 2026], "progress background, older Windows",
                 lambda: a.progress_background(2, False, "en"), fmt="jpg", scale=2,
                 alias_note="other brands, older Windows"),
-        Picture("progress_background_ru.jpg", [2335, 2028], "progress background, Russian, older Windows",
-                lambda: a.progress_background(2, False, "ru"), fmt="jpg", scale=2,
+        Picture("progress_background_square_ru.png", [2335, 2028], "progress background, Russian, older Windows",
+                lambda: a.progress_background(2, False, "ru"), scale=2,
                 alias_note="other brands, Russian, older Windows"),
     ]
     p += _pieces("shadow_corner", (2275, 2276, 2277, 2278), (2283, 2284, 2285, 2286),
