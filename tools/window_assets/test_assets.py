@@ -37,7 +37,10 @@ _expect([2036], (20, 20), double_ids=[2037])
 _expect([2038, 2040], (393, 4), double_ids=[2039, 2041])
 _expect([2271, 2273], (160, 22), double_ids=[2272, 2274])
 _expect([2069, 2331, 2073, 2075, 2336, 2337], (1604, 860))
-_expect([2022, 2329, 2026, 2028, 2334, 2335], (1604, 860), JPEG)
+# Older Windows' square pictures: JPEG, but the Russian progress picture is a palette PNG, half its
+# JPEG's size (GDI+ reads both formats everywhere).
+_expect([2022, 2329, 2026, 2334], (1604, 860), JPEG)
+_expect([2028, 2335], (1604, 860))
 _expect(range(2275, 2279), (17, 17), double_ids=range(2283, 2287))
 _expect(range(2291, 2295), (17, 17), double_ids=range(2295, 2299))
 _expect(range(2279, 2283), None, double_ids=range(2287, 2291))
@@ -46,11 +49,16 @@ _expect([2235, 2237, 2238, 2239] + list(range(2240, 2256)), None)
 
 
 def embedded():
-    """{id: file} from images.rc and {alias: embedded id} from image_aliases.inc."""
+    """{id: file} from images.rc with the fragments it includes (the notices' pictures), and
+    {alias: embedded id} from image_aliases.inc."""
     folder = os.path.join(RESOURCES, "images")
     with open(os.path.join(folder, "images.rc")) as f:
-        files = {int(m.group(1)): os.path.join(RESOURCES, m.group(2))
-                 for m in re.finditer(r'^(\d+) RCDATA "([^"]+)"', f.read(), re.M)}
+        text = f.read()
+    for included in re.findall(r'^#include "([^"]+)"', text, re.M):
+        with open(os.path.join(RESOURCES, included)) as f:
+            text += f.read()
+    files = {int(m.group(1)): os.path.join(RESOURCES, m.group(2))
+             for m in re.finditer(r'^(\d+) RCDATA "([^"]+)"', text, re.M)}
     with open(os.path.join(folder, "image_aliases.inc")) as f:
         aliases = {int(m.group(1)): int(m.group(2)) for m in re.finditer(r"^\{(\d+), (\d+)\}", f.read(), re.M)}
     return files, aliases
