@@ -2,7 +2,8 @@
 
 #include <sddl.h>
 
-#include <cwchar>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/scoped_handle_win.h"
@@ -16,9 +17,9 @@ namespace {
 constexpr wchar_t kLowLabelNoWriteUp[] = L"S:(ML;;NW;;;LW)";
 
 std::wstring AccessHex(DWORD access) {
-  wchar_t text[16] = {};
-  std::swprintf(text, 16, L"0x%08lX", static_cast<unsigned long>(access));
-  return text;
+  char text[16] = {};
+  std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(access));
+  return std::wstring(text, text + std::strlen(text));
 }
 
 PSECURITY_DESCRIPTOR DescriptorFromSddl(const std::wstring& sddl) {

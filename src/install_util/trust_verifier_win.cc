@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/decimal_text.h"
 #include "base/log_statement.h"
 #include "base/scoped_crypt_handles_win.h"
 #include "base/scoped_handle_win.h"
@@ -320,8 +321,8 @@ int VerifyFileSigner(const std::wstring& path) {
 
 std::optional<uint64_t> GetWindowsVersion() {
   const base::OsVersionNumbers numbers = base::GetOsVersionNumbers();
-  const std::wstring text = std::to_wstring(numbers.major) + L"." + std::to_wstring(numbers.minor) + L"." +
-                            std::to_wstring(numbers.build) + L"." + std::to_wstring(numbers.revision);
+  const std::wstring text = base::DecimalWide(numbers.major) + L"." + base::DecimalWide(numbers.minor) + L"." +
+                            base::DecimalWide(numbers.build) + L"." + base::DecimalWide(numbers.revision);
   uint64_t version = 0;
   if (!installer::ParseDottedVersion(text, &version)) {
     LOG(WARNING) << "Failed to get Windows version";

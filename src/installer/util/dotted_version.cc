@@ -1,5 +1,7 @@
 #include "installer/util/dotted_version.h"
 
+#include "base/decimal_text.h"
+
 namespace installer {
 
 namespace {
@@ -34,7 +36,7 @@ std::wstring FormatDottedVersion(uint64_t version) {
   std::wstring text;
   for (int shift = 48; shift >= 0; shift -= 16) {
     if (!text.empty()) text += L'.';
-    text += std::to_wstring((version >> shift) & kMaxPart);
+    text += base::DecimalWide((version >> shift) & kMaxPart);
   }
   return text;
 }

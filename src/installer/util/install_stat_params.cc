@@ -1,12 +1,12 @@
 #include "installer/util/install_stat_params.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "base/decimal_text.h"
 #include "base/log_statement.h"
 #include "base/utf_string.h"
-#include "installer/util/url_escape.h"
 #include "installer/util/endpoints.h"
+#include "installer/util/url_escape.h"
 
 namespace installer {
 
@@ -31,7 +31,7 @@ std::wstring Widen(std::string_view ascii) {
   return wide;
 }
 
-std::wstring Decimal(int64_t value) { return std::to_wstring(value); }
+std::wstring Decimal(int64_t value) { return base::DecimalWide(value); }
 
 StatParams ActionAndStage(const wchar_t* action, const wchar_t* stage) {
   StatParams params{{"action", action}};
@@ -167,9 +167,7 @@ int64_t DurationSeconds(int64_t microseconds) {
 StatParams InstallerStartedEvent(double scale_factor, int32_t screen_width, int32_t screen_height) {
   StatParams params = ActionAndStage(L"installer_started", nullptr);
   params["dpi"] = Decimal(std::llround(scale_factor * 100));
-  wchar_t resolution[32];
-  std::swprintf(resolution, sizeof(resolution) / sizeof(resolution[0]), L"%dx%d", screen_width, screen_height);
-  params["resolution"] = resolution;
+  params["resolution"] = base::DecimalWide(screen_width) + L"x" + base::DecimalWide(screen_height);
   return params;
 }
 

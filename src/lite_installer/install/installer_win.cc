@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/decimal_text.h"
 #include "base/log_statement.h"
 #include "base/unbiased_interrupt_time_win.h"
 #include "base/utf_string.h"
@@ -328,7 +329,7 @@ bool Installer::LaunchSetup(const VerifiedArchive& archive, bool* params_written
     values.partner_package_path = brand_info_->partner_package_path();
   // This installer has no partner package override: the value stays empty.
   values.download_time = DurationSecondsText(durations_.download_us);
-  values.start_time = std::to_wstring(choices_.installation_start_time);
+  values.start_time = base::DecimalWide(choices_.installation_start_time);
   values.send_statistics = choices_.send_statistics;
   values.make_default = choices_.make_default ? 1 : 0;
   values.install_kvpin = choices_.install_kvpin ? 1 : 0;

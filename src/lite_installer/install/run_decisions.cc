@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/decimal_text.h"
 #include "lite_installer/contract.h"
 #include "lite_installer/install/time_units.h"
 
@@ -54,7 +55,7 @@ int64_t InstallDuration(int64_t start, int64_t download_end, int64_t continued, 
 }
 
 std::wstring DurationSecondsText(int64_t duration_us) {
-  return std::to_wstring(installer::DurationSeconds(duration_us));
+  return base::DecimalWide(installer::DurationSeconds(duration_us));
 }
 
 installer::InstallationResult SummaryResult(bool success, bool cancelled) {

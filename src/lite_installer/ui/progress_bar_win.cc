@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/decimal_text.h"
 #include "lite_installer/ui/control_rules.h"
 #include "lite_installer/ui/drawing_win.h"
 
@@ -35,7 +36,7 @@ void CustomProgressBar::SetRange(int low, int high) {
 
 void CustomProgressBar::SetPos(int position) {
   ::SendMessageW(window(), PBM_SETPOS, static_cast<WPARAM>(position), 0);
-  proxy_->set_value(std::to_wstring(position) + L"%");
+  proxy_->set_value(base::DecimalWide(position) + L"%");
   ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window(), OBJID_CLIENT, CHILDID_SELF);
 }
 
