@@ -20,11 +20,14 @@ TEST(StandinBehaviourTest, StepsRunInFileOrderAndTheLastExitCodeHolds) {
                      "delay_ms=250\n"
                      "send_message=korvel.lite.close_window\n"
                      "send_message=x.y 18446744073709551615 7\n"
+                     "answers=C:\\t\\answers.txt\n"
+                     "import=40\n"
                      "exit_code=4294967295",
                      &behaviour, &error))
       << error;
   EXPECT_EQ(4294967295u, behaviour.exit_code);
-  ASSERT_EQ(5u, behaviour.steps.size());
+  EXPECT_EQ("C:\\t\\answers.txt", behaviour.answers_path);
+  ASSERT_EQ(6u, behaviour.steps.size());
   EXPECT_EQ(Step::Kind::kRecord, behaviour.steps[0].kind);
   EXPECT_EQ("C:\\t\\r\xC3\xA9\x63ord.txt", behaviour.steps[0].path);
   EXPECT_EQ(Step::Kind::kSendMessage, behaviour.steps[1].kind);
@@ -36,10 +39,13 @@ TEST(StandinBehaviourTest, StepsRunInFileOrderAndTheLastExitCodeHolds) {
   EXPECT_EQ("korvel.lite.close_window", behaviour.steps[3].message);
   EXPECT_EQ(18446744073709551615u, behaviour.steps[4].wparam);
   EXPECT_EQ(7u, behaviour.steps[4].lparam);
+  EXPECT_EQ(Step::Kind::kImport, behaviour.steps[5].kind);
+  EXPECT_EQ(40u, behaviour.steps[5].delay_ms);
 
   ASSERT_TRUE(ParseBehaviour("", &behaviour, &error));
   EXPECT_EQ(0u, behaviour.exit_code);
   EXPECT_TRUE(behaviour.steps.empty());
+  EXPECT_TRUE(behaviour.answers_path.empty());
 }
 
 TEST(StandinBehaviourTest, MistakesAreRefusedWithTheirLine) {
@@ -55,6 +61,9 @@ TEST(StandinBehaviourTest, MistakesAreRefusedWithTheirLine) {
       "send_message=",
       "send_message=a 1 2 3",
       "send_message=a b",
+      "import=",
+      "import=fast",
+      "answers=",
   };
   for (const char* line : bad) {
     Behaviour behaviour;

@@ -253,13 +253,20 @@ TEST(StandinFixturesTest, EachVariantBreaksWhatItsNameSays) {
 struct MessageLog {
   UINT message = 0;
   std::vector<std::pair<WPARAM, LPARAM>> received;
+  UINT import_message = 0;
+  std::vector<WPARAM> imported;
 };
 MessageLog g_message_log;
 
 LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != 0 && message == g_message_log.message) {
     g_message_log.received.emplace_back(wparam, lparam);
-    return 1;
+    // An answer the stand-in records: 1 for odd values, 0 for even ones.
+    return static_cast<LRESULT>(wparam & 1);
+  }
+  if (message != 0 && message == g_message_log.import_message) {
+    g_message_log.imported.push_back(wparam);
+    return 0;
   }
   return ::DefWindowProcW(window, message, wparam, lparam);
 }
@@ -284,6 +291,7 @@ TEST(StandinSetupTest, RunsItsBehaviourFileInOrder) {
   const std::wstring message_name = test::UniqueName(L"korvel.test.standin");
   g_message_log = MessageLog();
   g_message_log.message = ::RegisterWindowMessageW(message_name.c_str());
+  g_message_log.import_message = ::RegisterWindowMessageW(L"korvel.lite.set_import_progress");
   WNDCLASSW window_class = {};
   window_class.lpfnWndProc = &RecordingWindowProc;
   window_class.hInstance = ::GetModuleHandleW(nullptr);
@@ -306,6 +314,10 @@ TEST(StandinSetupTest, RunsItsBehaviourFileInOrder) {
                            "send_message=" +
                            base::WideToUtf8(message_name) +
                            " 18446744073709551615 42\r\n"
+                           "import=10\r\n"
+                           "answers=" +
+                           base::WideToUtf8(dir.path()) +
+                           "answers.txt\r\n"
                            "exit_code=701\r\n");
   const std::wstring arguments = L"--source=lite --progress-window=" +
                                  std::to_wstring(reinterpret_cast<uintptr_t>(window)) +
@@ -319,8 +331,14 @@ TEST(StandinSetupTest, RunsItsBehaviourFileInOrder) {
   EXPECT_EQ(base::WideToUtf8(L"\"" + FixturePath(L"standin_setup.exe") + L"\" " + arguments),
             test::ReadFileBytes(record));
   EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{5, 0}, {static_cast<WPARAM>(-1), 42}}), g_message_log.received);
+  EXPECT_EQ((std::vector<WPARAM>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}), g_message_log.imported);
+  // The window's answer to every message, in order.
+  const std::string name = base::WideToUtf8(message_name);
+  std::string expected_answers = name + " 1\n" + name + " 1\n";
+  for (int i = 0; i <= 10; ++i) expected_answers += "korvel.lite.set_import_progress 0\n";
+  EXPECT_EQ(expected_answers, test::ReadFileBytes(dir.path() + L"answers.txt"));
   EXPECT_EQ(std::vector<std::string>{"pid=" + std::to_string(::GetProcessId(process.Get()))}, MarkerLines(dir.path()));
-  // Nothing but the behaviour file, the record and the marker: no temporary left behind.
+  // Nothing but the behaviour file, the answers, the record and the marker: no temporary left behind.
   WIN32_FIND_DATAW found;
   HANDLE search = ::FindFirstFileW((dir.path() + L"*").c_str(), &found);
   ASSERT_NE(INVALID_HANDLE_VALUE, search);
@@ -330,7 +348,9 @@ TEST(StandinSetupTest, RunsItsBehaviourFileInOrder) {
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ((std::vector<std::wstring>{L"behaviour.txt", L"korvel_standin_ran.txt", L"record \x0436.txt"}), names);
+  EXPECT_EQ(
+      (std::vector<std::wstring>{L"answers.txt", L"behaviour.txt", L"korvel_standin_ran.txt", L"record \x0436.txt"}),
+      names);
 }
 
 TEST(StandinSetupTest, MarksEveryRunAndRefusesAFaultyBehaviourFileBeforeActing) {

@@ -51,6 +51,14 @@ bool ParseLine(std::string_view key, std::string_view value, Behaviour* behaviou
   } else if (key == "send_message") {
     step.kind = Step::Kind::kSendMessage;
     if (!ParseMessage(value, &step)) return false;
+  } else if (key == "import") {
+    if (!ParseDecimal(value, kMax32, &number)) return false;
+    step.kind = Step::Kind::kImport;
+    step.delay_ms = static_cast<uint32_t>(number);
+  } else if (key == "answers") {
+    if (value.empty()) return false;
+    behaviour->answers_path = std::string(value);
+    return true;
   } else {
     return false;
   }

@@ -14,17 +14,23 @@ namespace standin_setup {
 inline constexpr uint32_t kBehaviourErrorExitCode = 250;
 
 struct Step {
-  enum class Kind { kRecord, kDelay, kSendMessage };
+  enum class Kind { kRecord, kDelay, kSendMessage, kImport };
   Kind kind = Kind::kRecord;
   std::string path;       // kRecord: where the command line goes (UTF-8)
-  uint32_t delay_ms = 0;  // kDelay
+  uint32_t delay_ms = 0;  // kDelay; kImport: the pause between two progress messages
   std::string message;    // kSendMessage: the registered message's name
   uint64_t wparam = 0;    // kSendMessage
   uint64_t lparam = 0;    // kSendMessage
 };
 
+// The message a simulated import of the browser's data sends, with 0, 10, ..., 100.
+inline constexpr char kImportProgressMessage[] = "korvel.lite.set_import_progress";
+
 struct Behaviour {
   uint32_t exit_code = 0;
+  // Where the window's answer to each message sent is appended as "NAME RESULT" lines (UTF-8);
+  // empty: nowhere.
+  std::string answers_path;
   std::vector<Step> steps;
 };
 

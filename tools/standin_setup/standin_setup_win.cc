@@ -86,18 +86,39 @@ HWND ProgressWindow() {
   return reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
 }
 
-// Messages go to the installer's window; a run without one (a silent install) sends nothing.
-bool SendToProgressWindow(const standin_setup::Step& step) {
-  HWND window = ProgressWindow();
-  if (!window) return true;
-  const UINT message = ::RegisterWindowMessageW(base::Utf8ToWide(step.message).c_str());
-  DWORD_PTR result = 0;
-  return message != 0 &&
-         ::SendMessageTimeoutW(window, message, static_cast<WPARAM>(step.wparam), static_cast<LPARAM>(step.lparam),
-                               SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) != 0;
+// Appends "NAME RESULT" to the answers file, when the behaviour names one.
+bool RecordAnswer(const std::string& answers_path, const std::string& message, DWORD_PTR result) {
+  if (answers_path.empty()) return true;
+  const std::string line = message + " " + std::to_string(static_cast<uint64_t>(result)) + "\n";
+  base::ScopedHandle file(::CreateFileW(base::Utf8ToWide(answers_path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  return file.IsValid() && ::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+         written == line.size();
 }
 
-bool RunStep(const standin_setup::Step& step) {
+// Messages go to the installer's window; a run without one (a silent install) sends nothing.
+bool SendToProgressWindow(const std::string& name, uint64_t wparam, uint64_t lparam, const std::string& answers_path) {
+  HWND window = ProgressWindow();
+  if (!window) return true;
+  const UINT message = ::RegisterWindowMessageW(base::Utf8ToWide(name).c_str());
+  DWORD_PTR result = 0;
+  return message != 0 &&
+         ::SendMessageTimeoutW(window, message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam),
+                               SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) != 0 &&
+         RecordAnswer(answers_path, name, result);
+}
+
+// The browser's import of another browser's data, as the window sees it: 0 % to 100 % in tens.
+bool SimulateImport(const standin_setup::Step& step, const std::string& answers_path) {
+  for (uint64_t percent = 0; percent <= 100; percent += 10) {
+    if (percent != 0) ::Sleep(step.delay_ms);
+    if (!SendToProgressWindow(standin_setup::kImportProgressMessage, percent, 0, answers_path)) return false;
+  }
+  return true;
+}
+
+bool RunStep(const standin_setup::Step& step, const std::string& answers_path) {
   switch (step.kind) {
     case standin_setup::Step::Kind::kRecord:
       return WriteRecord(base::Utf8ToWide(step.path), base::WideToUtf8(::GetCommandLineW()));
@@ -105,7 +126,9 @@ bool RunStep(const standin_setup::Step& step) {
       ::Sleep(step.delay_ms);
       return true;
     case standin_setup::Step::Kind::kSendMessage:
-      return SendToProgressWindow(step);
+      return SendToProgressWindow(step.message, step.wparam, step.lparam, answers_path);
+    case standin_setup::Step::Kind::kImport:
+      return SimulateImport(step, answers_path);
   }
   return false;
 }
@@ -126,7 +149,7 @@ UINT Run() {
     return standin_setup::kBehaviourErrorExitCode;
   }
   for (const standin_setup::Step& step : behaviour.steps) {
-    if (!RunStep(step)) return standin_setup::kBehaviourErrorExitCode;
+    if (!RunStep(step, behaviour.answers_path)) return standin_setup::kBehaviourErrorExitCode;
   }
   return behaviour.exit_code;
 }
