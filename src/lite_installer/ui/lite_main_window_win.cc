@@ -156,8 +156,8 @@ void LiteMainWindow::CreateLicenceText() {
     const int x = rect.left + offsets[run.line] + run.x;
     const int y = rect.top + run.line * (line_height + kLicenceLineSpacing);
     const wchar_t* control_class = run.is_link ? L"Button" : L"Static";
-    const DWORD style =
-        run.is_link ? WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW : WS_CHILD | WS_VISIBLE | SS_OWNERDRAW;
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
+                        (run.is_link ? WS_TABSTOP | BS_OWNERDRAW : static_cast<DWORD>(SS_OWNERDRAW));
     const int id = run.is_link ? kLicenceLinkId : kLicenceTextId;
     ::CreateWindowExW(0, control_class, run.text.c_str(), style, x, y, run.width, line_height, window(),
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
