@@ -511,6 +511,68 @@ TEST_F(MainWindowTest, EscapeAndASecondInstallClickOnlyCountOnce) {
   EXPECT_EQ(Sent(L"clicked_button=cancel"), 1);
 }
 
+// Setup's notices that end the installation: the window hides, the notice shows, the window ends with 1.
+TEST_F(MainWindowTest, SetupsNoticesHideTheWindowAndEndIt) {
+  const MainWindowMessages messages = MainWindowMessages::Register();
+  const struct {
+    UINT message;
+    int title;
+  } cases[] = {
+      {messages.higher_version_exist, 456},
+      {messages.corp_user_higher_version_exist, 502},
+      {messages.corporate_browser_exists, 516},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const auto window = MakeWindow("");
+    Driver driver;
+    driver.Act("setup tells", [&] { ::PostMessageW(driver.window(), c.message, 0, 0); });
+    driver.Wait("the notice", [&] { return FindNotice(driver.window()) != nullptr; });
+    driver.Act("read and closed", [&] {
+      HWND notice = FindNotice(driver.window());
+      EXPECT_FALSE(::IsWindowVisible(driver.window()));
+      EXPECT_EQ(Text(::GetDlgItem(notice, NoticeDialog::kTitleId)), String(c.title));
+      ::SendMessageW(::GetDlgItem(notice, NoticeDialog::kCloseButtonId), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(driver.Run(window.get()), MainWindow::kResultFinished);
+  }
+}
+
+// The shadow lies around the window, follows a drag, and hides with the minimised window.
+TEST_F(MainWindowTest, TheShadowFollowsTheWindowAndHidesWhenItIsMinimised) {
+  const auto window = MakeWindow("");
+  Driver driver;
+  const auto expect_around = [&](const char* when) {
+    SCOPED_TRACE(when);
+    HWND shadow = window->shadow()->window();
+    ASSERT_NE(shadow, nullptr);
+    RECT own = {};
+    RECT around = {};
+    ::GetWindowRect(driver.window(), &own);
+    ::GetWindowRect(shadow, &around);
+    const int d = window->shadow()->spread();
+    EXPECT_EQ(around.left, own.left - d);
+    EXPECT_EQ(around.top, own.top - d);
+    EXPECT_EQ(around.right, own.right + d);
+    EXPECT_EQ(around.bottom, own.bottom + d);
+  };
+  driver.Wait("the shadow shows", [&] { return ::IsWindowVisible(window->shadow()->window()); });
+  driver.Act("dragged", [&] {
+    expect_around("at the start");
+    EXPECT_EQ(::GetWindow(window->shadow()->window(), GW_OWNER), driver.window());
+    ::SendMessageW(driver.window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::SendMessageW(driver.window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(35, 25));
+    ::SendMessageW(driver.window(), WM_LBUTTONUP, 0, MAKELPARAM(35, 25));
+    expect_around("after the drag");
+    ::SendMessageW(driver.window(), WM_COMMAND, MAKEWPARAM(MainWindow::kMinimizeId, BN_CLICKED), 0);
+    EXPECT_TRUE(::IsIconic(driver.window()));
+    EXPECT_FALSE(::IsWindowVisible(window->shadow()->window()));
+    EXPECT_EQ(Sent(L"clicked_button=minimize"), 1);
+    ::SendMessageW(driver.window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  });
+  EXPECT_EQ(driver.Run(window.get()), MainWindow::kResultSystemClose);
+}
+
 // Setup asks whether to open the browser already installed, and waits for the answer.
 struct Question {
   HWND window;
