@@ -385,6 +385,22 @@ TEST_F(MainWindowTest, ClosingDuringTheInstallationAsksForConfirmation) {
   }
 }
 
+// Setup asks the window to close while the user is still reading the confirmation: the question
+// goes with the window, and the window ends as after a finished installation, cancelling nothing.
+TEST_F(MainWindowTest, SetupsCloseRequestEndsAnOpenConfirmation) {
+  const MainWindowMessages messages = MainWindowMessages::Register();
+  const auto window = MakeWindow("");
+  Driver driver;
+  ClickInstallAndWaitForSetup(&driver);
+  driver.Act("close clicked", [&] { ::SendMessageW(driver.control(MainWindow::kCloseId), BM_CLICK, 0, 0); });
+  driver.Wait("the confirmation asks", [&] { return FindNotice(driver.window()) != nullptr; });
+  driver.Act("setup asks to close", [&] { ::PostMessageW(driver.window(), messages.close_window, 0, 0); });
+  EXPECT_EQ(driver.Run(window.get()), MainWindow::kResultFinished);
+  EXPECT_FALSE(installer_->IsCancelled());
+  EXPECT_EQ(Sent(L"clicked_button=cancel"), 0);
+  EXPECT_EQ(FindNotice(nullptr), nullptr);
+}
+
 // A setup that ignores the stop: the window still closes after the (shortened) bound, and the
 // process would end with the code of the window's end.
 UINT g_hung_exit_code = 0;
