@@ -29,6 +29,28 @@ TEST(InstallThreadTest, AThreadThatDoesNotStopEndsTheProcessWithTheGivenCode) {
   EXPECT_EQ(test::WaitForExitCode(child.Get()), 731u);
 }
 
+// The window's close waits for the thread once; when that wait ran out, the end does not wait again
+// (were it to, the unbounded time-out set afterwards would never end the test).
+TEST(InstallThreadTest, AStopThatRanOutIsNotWaitedForAgainAtTheEnd) {
+  InstallThread thread;
+  static HANDLE release;
+  static UINT hung_code;
+  base::ScopedHandle release_event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  release = release_event.Get();
+  hung_code = 0;
+  thread.set_hung_thread_handler_for_testing([](HANDLE, UINT code) {
+    hung_code = code;
+    ::SetEvent(release);
+  });
+  thread.set_exit_timeout_for_testing(100);
+  ASSERT_TRUE(thread.Start([](void*) { ::WaitForSingleObject(release, INFINITE); }, nullptr));
+  EXPECT_FALSE(thread.Stop());
+  thread.set_exit_timeout_for_testing(INFINITE);
+  thread.End(500);
+  EXPECT_EQ(hung_code, 500u);
+  EXPECT_FALSE(thread.IsRunning());
+}
+
 TEST(InstallThreadTest, AThreadThatStopsInTimeIsJoined) {
   InstallThread thread;
   thread.set_hung_thread_handler_for_testing([](HANDLE, UINT) { ADD_FAILURE() << "the thread stopped in time"; });

@@ -22,29 +22,7 @@ namespace lite_installer {
 namespace {
 
 // The notice window of this process, once it is shown.
-struct NoticeSearch {
-  DWORD process;
-  HWND found;
-};
-
-BOOL CALLBACK CheckWindow(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<NoticeSearch*>(parameter);
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(window, &process);
-  wchar_t class_name[16] = {};
-  ::GetClassNameW(window, class_name, 16);
-  if (process == search->process && std::wstring(class_name) == L"#32770" && ::IsWindowVisible(window)) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND FindNotice() {
-  NoticeSearch search = {::GetCurrentProcessId(), nullptr};
-  ::EnumWindows(&CheckWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+HWND FindNotice() { return test::FindVisibleDialog(); }
 
 std::wstring Text(HWND window) {
   wchar_t text[512] = {};

@@ -32,7 +32,32 @@ void RemoveTree(const std::wstring& directory) {
   ::RemoveDirectoryW(directory.c_str());
 }
 
+struct DialogSearch {
+  HWND except;
+  HWND found;
+};
+
+BOOL CALLBACK CheckDialog(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<DialogSearch*>(parameter);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  wchar_t class_name[16] = {};
+  ::GetClassNameW(window, class_name, 16);
+  if (window != search->except && process == ::GetCurrentProcessId() && std::wstring(class_name) == L"#32770" &&
+      ::IsWindowVisible(window)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
+
+HWND FindVisibleDialog(HWND except) {
+  DialogSearch search = {except, nullptr};
+  ::EnumWindows(&CheckDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 std::wstring SelfPath() {
   wchar_t buffer[MAX_PATH];

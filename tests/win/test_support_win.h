@@ -62,6 +62,10 @@ class ScopedEnvironmentVariable {
 // asserts on the result, not on how long it took.
 bool WaitUntil(const std::function<bool()>& predicate, DWORD timeout_ms);
 
+// A visible dialog window of this process other than |except| (null: any), for example a notice
+// shown over a window; null when there is none.
+HWND FindVisibleDialog(HWND except = nullptr);
+
 // Starts |exe| with |arguments|; with |environment| (NAME=value entries) replacing variables of ours.
 base::ScopedHandle StartProcess(const std::wstring& exe, const std::wstring& arguments,
                                 const std::vector<std::wstring>& environment = {});

@@ -14,7 +14,7 @@ InstallThread::InstallThread()
 
 void InstallThread::End(UINT exit_code_if_hung) {
   if (!thread_.IsValid()) return;
-  if (!Stop(exit_timeout_ms_)) {
+  if (!Stop()) {
     LOG_ERROR_WITH_CODE(::GetLastError()) << "Failed to wait for install async exit. Terminate install_thread_";
     LOG(ERROR) << "The process ends with code " << exit_code_if_hung << " while the install thread still runs.";
     hung_thread_handler_(thread_.Get(), exit_code_if_hung);
@@ -66,6 +66,12 @@ bool InstallThread::Stop(DWORD timeout_ms) {
   if (!thread_.IsValid()) return true;
   ::SetEvent(stop_event_.Get());
   return ::WaitForSingleObject(thread_.Get(), timeout_ms) != WAIT_TIMEOUT;
+}
+
+bool InstallThread::Stop() {
+  const bool stopped = Stop(timed_out_ ? 0 : exit_timeout_ms_);
+  if (!stopped) timed_out_ = true;
+  return stopped;
 }
 
 }  // namespace lite_installer

@@ -55,7 +55,11 @@ class InstallThread {
   HANDLE continue_event() const { return continue_event_.Get(); }
 
   // Sets stop and waits up to |timeout_ms| for the thread. False on time-out; true also without a thread.
-  bool Stop(DWORD timeout_ms = kExitTimeoutMs);
+  bool Stop(DWORD timeout_ms);
+  // The same for the exit time-out (a minute unless a test shortened it). A thread that already
+  // failed to stop within it is not waited for again, here or in End: closing the window after a
+  // hang takes one time-out, not two.
+  bool Stop();
 
   void set_exit_timeout_for_testing(DWORD ms) { exit_timeout_ms_ = ms; }
   void set_hung_thread_handler_for_testing(HungThreadHandler handler) { hung_thread_handler_ = handler; }
@@ -75,6 +79,7 @@ class InstallThread {
   base::ScopedHandle thread_;
   Launch launch_ = {};
   DWORD exit_timeout_ms_ = kExitTimeoutMs;
+  bool timed_out_ = false;
   ThreadStartFunction thread_start_;
   HungThreadHandler hung_thread_handler_ = &EndProcessNow;
 };

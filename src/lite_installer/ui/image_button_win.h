@@ -11,6 +11,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "lite_installer/ui/resource_bitmap_win.h"
 
 namespace lite_installer {
@@ -29,6 +31,8 @@ class ImageButton {
   int column_width() const { return sprite_.Width() / 3; }
   int column_height() const { return sprite_.Height(); }
   void set_show_focus(bool show) { show_focus_ = show; }
+  // The picture under the button from now on (the progress screen's current slide).
+  void set_background(ResourceBitmap background) { background_ = std::move(background); }
 
  protected:
   virtual void DrawState(HDC dc, const RECT& rect, int column, bool pressed);
@@ -37,7 +41,7 @@ class ImageButton {
  private:
   const HWND button_;
   const ResourceBitmap sprite_;
-  const ResourceBitmap background_;
+  ResourceBitmap background_;
   bool show_focus_ = false;
 };
 

@@ -175,6 +175,18 @@ void ArgbCanvas::Draw(const ResourceBitmap& bitmap, int x, int y, int width, int
       Gdiplus::UnitPixel, nullptr, nullptr, nullptr);
 }
 
+void ArgbCanvas::DrawPart(const ResourceBitmap& bitmap, int x, int y, int width, int height, int source_x, int source_y,
+                          int source_width, int source_height) {
+  if (!graphics_ || bitmap.empty() || bitmap.scale_ <= 0 || width <= 0 || height <= 0) return;
+  if (source_width <= 0 || source_height <= 0) return;
+  gp::GdipDrawImageRectRect(
+      static_cast<Gdiplus::GpGraphics*>(graphics_), bitmap.image_->image, static_cast<Gdiplus::REAL>(x),
+      static_cast<Gdiplus::REAL>(y), static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(height),
+      static_cast<Gdiplus::REAL>(source_x / bitmap.scale_), static_cast<Gdiplus::REAL>(source_y / bitmap.scale_),
+      static_cast<Gdiplus::REAL>(source_width / bitmap.scale_),
+      static_cast<Gdiplus::REAL>(source_height / bitmap.scale_), Gdiplus::UnitPixel, nullptr, nullptr, nullptr);
+}
+
 bool ArgbCanvas::ShowIn(HWND window, int x, int y) {
   if (!dib_ || !graphics_) return false;
   gp::GdipFlush(static_cast<Gdiplus::GpGraphics*>(graphics_), Gdiplus::FlushIntentionSync);

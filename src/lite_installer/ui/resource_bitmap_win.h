@@ -60,6 +60,9 @@ class ArgbCanvas {
 
   // Draws the whole of |bitmap| stretched over the rectangle.
   void Draw(const ResourceBitmap& bitmap, int x, int y, int width, int height);
+  // Draws the part of |bitmap| (source, in window pixels) stretched over the rectangle.
+  void DrawPart(const ResourceBitmap& bitmap, int x, int y, int width, int height, int source_x, int source_y,
+                int source_width, int source_height);
   // Gives |window| (a layered window) this picture at |x|, |y| of the screen and the canvas's size.
   bool ShowIn(HWND window, int x, int y);
 
