@@ -20,6 +20,9 @@ import shutil
 import subprocess
 import sys
 
+# 2025-01-01 00:00:00 UTC.
+FIXED_FILE_TIME = 1735689600
+
 
 def signed_config(json_text):
     body = json_text.replace("\r\n", "\n").rstrip("\n").replace("\n", "\r\n") + "\r\n"
@@ -58,10 +61,16 @@ def main():
         with open(target, "wb") as f:
             f.write(data)
         stored.append(relative)
+    # The cabinet records each file's modification time: one fixed time (the commit's when
+    # SOURCE_DATE_EPOCH gives it), read in UTC, so that every build of a commit gives the same bytes.
+    stamp = int(os.environ.get("SOURCE_DATE_EPOCH", FIXED_FILE_TIME))
+    for relative in stored:
+        os.utime(os.path.join(args.stage, relative), (stamp, stamp))
     output = os.path.abspath(args.output)
     if os.path.exists(output):
         os.remove(output)
-    subprocess.run([args.gcab, "-c", "-z", output] + stored, cwd=args.stage, check=True)
+    subprocess.run([args.gcab, "-c", "-z", output] + stored, cwd=args.stage, check=True,
+                   env=dict(os.environ, TZ="UTC"))
     return 0
 
 
