@@ -1,5 +1,7 @@
 #include "base/seh_guard_win.h"
 
+#include "base/terminate_handler_win.h"
+
 #include <windows.h>
 
 #include <delayimp.h>
@@ -147,7 +149,12 @@ void CopyName(const char* from, char* to) {
   to[i] = '\0';
 }
 
-bool IsGuardedCode(DWORD code) { return (code & kErrorSeverity) == kErrorSeverity && code != kMsvcCxxException; }
+// A C++ exception passes; so does the terminate handler's report, which must reach the crash
+// reporter and not come back from the guarded call as an ordinary failure.
+bool IsGuardedCode(DWORD code) {
+  return (code & kErrorSeverity) == kErrorSeverity && code != kMsvcCxxException &&
+         code != base::kTerminateExceptionCode;
+}
 
 // Records the exception; false when it is not the guard's to stop.
 bool TakeException(const EXCEPTION_RECORD* record, GuardState* state) {
