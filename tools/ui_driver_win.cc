@@ -5,17 +5,27 @@
 //   ui_driver.exe [--timeout-ms=N] STEP... -- PROGRAM [ARGUMENT...]
 //
 // Steps, in order; each waits up to the timeout (20 s by default) for what it needs:
-//   dialog            a visible dialog (class #32770) of the program becomes the current window
+//   dialog            a visible dialog (class #32770) of the program, other than the current window,
+//                     becomes the current window; the first one found is the main window
 //   window:CLASS      a visible top-level window of that class becomes the current window
+//   main              the main window becomes the current window again
 //   text:ID           prints "text ID: <text>" of the current window's control ID (0: the window)
+//   wait-text:ID=TEXT waits until that control's text is TEXT
+//   wait-visible:ID   waits until that control is visible
 //   shot:PATH         saves the current window and 8 pixels around it as a BMP file
 //   click:ID          clicks the current window's button ID (a posted BM_CLICK)
+//   key:NAME          presses escape, return, tab or space where the window's thread has its focus
+//   sleep:MS          waits MS milliseconds
+//   probe:N           sends the window N empty messages, 20 ms apart, and prints how long each took
+//                     to be answered ("probe ms: median M, p99 P, max X")
+//   gone              waits until the current window is hidden or destroyed
 //   exit              waits for the program to end and prints "exit N"
 // Lines are printed in UTF-8. The driver's own exit code is the program's after "exit", 0 when the
 // steps ended earlier (the program keeps running), and 254 when a step failed (the program is then
 // ended with that code).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,6 +40,7 @@ constexpr int kStepFailed = 254;
 struct Search {
   DWORD process_id;
   std::wstring class_name;
+  HWND except;
   HWND found;
 };
 
@@ -37,7 +48,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
   Search* search = reinterpret_cast<Search*>(parameter);
   DWORD process = 0;
   ::GetWindowThreadProcessId(window, &process);
-  if (process != search->process_id || !::IsWindowVisible(window)) return TRUE;
+  if (process != search->process_id || window == search->except || !::IsWindowVisible(window)) return TRUE;
   wchar_t class_name[256] = {};
   ::GetClassNameW(window, class_name, 256);
   if (search->class_name != class_name) return TRUE;
@@ -45,10 +56,10 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
   return FALSE;
 }
 
-HWND WaitForWindow(DWORD process_id, HANDLE process, const std::wstring& class_name, DWORD timeout_ms) {
+HWND WaitForWindow(DWORD process_id, HANDLE process, const std::wstring& class_name, DWORD timeout_ms, HWND except) {
   const DWORD start = ::GetTickCount();
   while (::GetTickCount() - start < timeout_ms) {
-    Search search = {process_id, class_name, nullptr};
+    Search search = {process_id, class_name, except, nullptr};
     ::EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
     if (search.found) return search.found;
     if (::WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return nullptr;
@@ -104,6 +115,55 @@ int Fail(HANDLE process, const std::wstring& step, const char* why) {
   return kStepFailed;
 }
 
+// Waits until |ready| holds, polling; false when the timeout or the program's end came first.
+template <typename Ready>
+bool WaitFor(HANDLE process, DWORD timeout_ms, Ready ready) {
+  const DWORD start = ::GetTickCount();
+  while (!ready()) {
+    if (::GetTickCount() - start >= timeout_ms) return false;
+    if (::WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return ready();
+  }
+  return true;
+}
+
+UINT VirtualKey(const std::wstring& name) {
+  if (name == L"escape") return VK_ESCAPE;
+  if (name == L"return") return VK_RETURN;
+  if (name == L"tab") return VK_TAB;
+  if (name == L"space") return VK_SPACE;
+  return 0;
+}
+
+// Posts a key press to the window that has the keyboard focus on |window|'s thread (the window
+// itself when none has), as the system's input would reach the dialog's message loop.
+bool PressKey(HWND window, UINT key) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  HWND target = window;
+  if (::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus) target = info.hwndFocus;
+  const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(key, 0)) << 16;
+  return ::PostMessageW(target, WM_KEYDOWN, key, 1 | scan) &&
+         ::PostMessageW(target, WM_KEYUP, key, 1 | scan | (1u << 30) | (1u << 31));
+}
+
+// Milliseconds the window took to answer each of |count| empty messages, sent 20 ms apart.
+std::vector<double> Probe(HWND window, int count) {
+  LARGE_INTEGER frequency = {};
+  ::QueryPerformanceFrequency(&frequency);
+  std::vector<double> times;
+  for (int n = 0; n < count && ::IsWindow(window); ++n) {
+    LARGE_INTEGER before = {}, after = {};
+    ::QueryPerformanceCounter(&before);
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer)) break;
+    ::QueryPerformanceCounter(&after);
+    times.push_back(1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
+                    static_cast<double>(frequency.QuadPart));
+    ::Sleep(20);
+  }
+  return times;
+}
+
 bool StartsWith(const std::wstring& text, const wchar_t* prefix, std::wstring* rest) {
   const std::wstring head = prefix;
   if (text.compare(0, head.size(), head) != 0) return false;
@@ -143,13 +203,56 @@ int wmain(int argc, wchar_t** argv) {
   ::CloseHandle(process.hThread);
 
   HWND current = nullptr;
+  HWND main_window = nullptr;
   int result = 0;
   for (const std::wstring& step : steps) {
     std::wstring value;
     if (step == L"dialog" || StartsWith(step, L"window:", &value)) {
-      current = WaitForWindow(process.dwProcessId, process.hProcess, step == L"dialog" ? L"#32770" : value, timeout_ms);
-      if (!current) return Fail(process.hProcess, step, "no such window");
+      const HWND found = WaitForWindow(process.dwProcessId, process.hProcess, step == L"dialog" ? L"#32770" : value,
+                                       timeout_ms, current);
+      if (!found) return Fail(process.hProcess, step, "no such window");
+      current = found;
+      if (!main_window) main_window = found;
       printf("window found\n");
+    } else if (step == L"main") {
+      if (!main_window) return Fail(process.hProcess, step, "no main window");
+      current = main_window;
+    } else if (StartsWith(step, L"wait-text:", &value)) {
+      if (!current) return Fail(process.hProcess, step, "no current window");
+      const size_t equals = value.find(L'=');
+      if (equals == std::wstring::npos) return Fail(process.hProcess, step, "no =");
+      const int id = std::wcstol(value.c_str(), nullptr, 10);
+      const std::wstring text = value.substr(equals + 1);
+      if (!WaitFor(process.hProcess, timeout_ms, [&] { return ControlText(current, id) == text; }))
+        return Fail(process.hProcess, step, "not that text");
+      printf("text %d is %s\n", id, Utf8(text).c_str());
+    } else if (StartsWith(step, L"wait-visible:", &value)) {
+      if (!current) return Fail(process.hProcess, step, "no current window");
+      const int id = std::wcstol(value.c_str(), nullptr, 10);
+      if (!WaitFor(process.hProcess, timeout_ms, [&] { return ::IsWindowVisible(::GetDlgItem(current, id)) != FALSE; }))
+        return Fail(process.hProcess, step, "not visible");
+      printf("visible %d\n", id);
+    } else if (StartsWith(step, L"key:", &value)) {
+      if (!current) return Fail(process.hProcess, step, "no current window");
+      const UINT key = VirtualKey(value);
+      if (!key || !PressKey(current, key)) return Fail(process.hProcess, step, "not pressed");
+      printf("pressed %s\n", Utf8(value).c_str());
+    } else if (StartsWith(step, L"sleep:", &value)) {
+      ::Sleep(std::wcstoul(value.c_str(), nullptr, 10));
+    } else if (StartsWith(step, L"probe:", &value)) {
+      if (!current) return Fail(process.hProcess, step, "no current window");
+      std::vector<double> times = Probe(current, std::wcstol(value.c_str(), nullptr, 10));
+      if (times.empty()) return Fail(process.hProcess, step, "no answer");
+      std::sort(times.begin(), times.end());
+      const size_t p99 = std::min(times.size() - 1, (times.size() * 99 + 99) / 100 - 1);
+      printf("probe ms: median %.1f, p99 %.1f, max %.1f (%zu probes)\n", times[times.size() / 2], times[p99],
+             times.back(), times.size());
+    } else if (step == L"gone") {
+      if (!current) return Fail(process.hProcess, step, "no current window");
+      const HWND window = current;
+      if (!WaitFor(process.hProcess, timeout_ms, [&] { return !::IsWindow(window) || !::IsWindowVisible(window); }))
+        return Fail(process.hProcess, step, "still shown");
+      printf("gone\n");
     } else if (StartsWith(step, L"text:", &value)) {
       if (!current) return Fail(process.hProcess, step, "no current window");
       const int id = std::wcstol(value.c_str(), nullptr, 10);

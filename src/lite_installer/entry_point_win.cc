@@ -25,7 +25,7 @@
 #include "lite_installer/switches.h"
 #include "lite_installer/system_helpers_win.h"
 #include "lite_installer/ui/disk_space_notice_win.h"
-#include "lite_installer/unbuilt_steps_win.h"
+#include "lite_installer/ui/lite_main_window_win.h"
 #include "win10_default_browser/default_browser_helper_win.h"
 #include "zovuzerivo/file_logger.h"
 
@@ -140,9 +140,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     choices.install_kvpin = !command_line.HasSwitch(switches::kDisableKvpin);
     result = installer.InstallSync();
   } else if (enough_disk_space) {
-    int installer_result = kExitNothingRan;
-    if (unbuilt::RunMainWindow(brand, distribution, &installer_result) == 1) {
-      result = installer_result;
+    LiteMainWindow window(brand, &distribution, /*start_early=*/true);
+    if (window.DoModal(nullptr) == 1) {
+      // A notice of setup's can end the window while setup still runs: the result is the one the
+      // install thread ends with, not whatever it held at that moment.
+      window.installer()->WaitForInstallAsync();
+      result = window.installer()->result();
     } else {
       LOG(INFO) << "User cancelled installation.";
       result = kExitUserCancelled;

@@ -138,8 +138,10 @@ def wait_for_quiet_record(server, quiet_seconds=1.0, limit_seconds=20.0):
 
 
 def run_silent_install(build_dir, archive, work_dir, installer_args=(), behaviour="exit_code=0\n",
-                       server_options=(), env_extra=None):
-    """Runs `lite_installer.exe --silent` once and collects what it left behind."""
+                       server_options=(), env_extra=None, window_steps=None):
+    """Runs `lite_installer.exe --silent` once and collects what it left behind. With |window_steps|
+    the installer starts with its window instead, under the UI driver taking those steps (the run's
+    driver_output holds what the driver printed)."""
     build_dir = pathlib.Path(build_dir)
     work_dir = pathlib.Path(work_dir)
     shutil.rmtree(work_dir, ignore_errors=True)
@@ -151,22 +153,28 @@ def run_silent_install(build_dir, archive, work_dir, installer_args=(), behaviou
     before = set(p.name for p in temp_dir.iterdir())
 
     received = work_dir / "received_command_line.txt"
-    (work_dir / "behaviour.txt").write_text(behaviour + f"record={wine_path(received)}\n", encoding="utf-8")
+    answers = work_dir / "answers.txt"
+    (work_dir / "behaviour.txt").write_text(
+        behaviour + f"record={wine_path(received)}\nanswers={wine_path(answers)}\n", encoding="utf-8")
     env = dict(os.environ, KORVEL_STANDIN_BEHAVIOUR=wine_path(work_dir / "behaviour.txt"), **(env_extra or {}))
 
     clear_registry_values(env)
     server = Server(work_dir, archive, server_options)
     try:
         started = time.monotonic()
-        result = subprocess.run(
-            [str(WINE_RUN), str(build_dir / "bin" / "exit_code_runner.exe"), str(build_dir / "bin" / "lite_installer.exe"),
-             "--silent", *installer_args],
-            env=env, capture_output=True, text=True, errors="replace", timeout=600)
+        installer = str(build_dir / "bin" / "lite_installer.exe")
+        if window_steps is None:
+            command = [str(build_dir / "bin" / "exit_code_runner.exe"), installer, "--silent", *installer_args]
+        else:
+            command = [str(build_dir / "bin" / "ui_driver.exe"), "--timeout-ms=60000", *window_steps, "exit", "--",
+                       installer, *installer_args]
+        result = subprocess.run([str(WINE_RUN), *command], env=env, capture_output=True, text=True, errors="replace",
+                                timeout=600)
         seconds = time.monotonic() - started
         wait_for_quiet_record(server)
     finally:
         server.close()
-    match = re.search(r"exit code: (-?\d+)", result.stdout)
+    match = re.search(r"exit code: (-?\d+)" if window_steps is None else r"^exit (\d+)$", result.stdout, re.M)
     exit_code = int(match.group(1)) if match else None
     # The installer process's own start and run time, as Windows saw them.
     started_at = re.search(r"started at: (\d+)", result.stdout)
@@ -180,6 +188,8 @@ def run_silent_install(build_dir, archive, work_dir, installer_args=(), behaviou
     run = Run(exit_code, server.requests(), log_lines,
               received.read_text(encoding="utf-8") if received.exists() else None, markers,
               registry_values(env), temp_files, seconds)
+    run.driver_output = result.stdout if window_steps is not None else None
+    run.answers = answers.read_text(encoding="utf-8").splitlines() if answers.exists() else []
     run.started_at = int(started_at.group(1)) / 1000 if started_at else None
     run.run_time = float(run_time.group(1)) if run_time else None
     return run

@@ -77,8 +77,10 @@ constexpr wchar_t kSilent[] = L"--silent --test-retry-delay-ms=0";
 
 // Runs the installer with its temporary directory (and so its log) in a fresh directory.
 // |exe| is the installer or a copy of it.
+// With |close_window| the installer's window is closed as the system's close command does, once
+// it shows.
 InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& arguments,
-                          const std::wstring& exe = InstallerPath()) {
+                          const std::wstring& exe = InstallerPath(), bool close_window = false) {
   std::wstring dir = temp.path();
   dir.pop_back();
   base::ScopedHandle process = test::StartProcess(exe, arguments, {L"TMP=" + dir, L"TEMP=" + dir});
@@ -86,6 +88,21 @@ InstallerRun RunInstaller(const test::ScopedTempDir& temp, const std::wstring& a
   if (!process.IsValid()) {
     ADD_FAILURE() << "can't start the installer";
     return run;
+  }
+  if (close_window) {
+    test::ScopedProcessEnd end(process.Get());
+    const DWORD id = test::ProcessIdOf(process.Get());
+    HWND window = nullptr;
+    test::WaitUntil([&] { return (window = test::FindVisibleDialogOf(id)) != nullptr; }, 30000);
+    if (!window) {
+      ADD_FAILURE() << "the installer showed no window";
+      return run;
+    }
+    ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (::WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the installer did not end after its window was closed";
+      return run;
+    }
   }
   run.exit_code = test::WaitForExitCode(process.Get());
   run.messages = LogMessages(test::ReadFileBytes(temp.path() + L"lite_installer.log"));
@@ -117,23 +134,27 @@ const std::vector<std::string> kSilentRunLines = {"-----------------------------
 TEST(EntryPoint, RolesFollowTheStartUpOrder) {
   struct Case {
     const wchar_t* arguments;
+    bool window;  // the run shows the window, which the test closes
     DWORD exit_code;
     std::vector<std::string> expected;  // a line starting with '~' is matched as a prefix
   } cases[] = {
-      {kSilent, 401, kSilentRunLines},
-      {L"",
-       400,
+      {kSilent, false, 401, kSilentRunLines},
+      {L"--test-retry-delay-ms=0",
+       true,
+       500,
        {"-------------------------------------- Start install.", "Runned in secure environment.",
-        "Lite installer mode.", "~Installer process id: ", "~Temporary path is: ", "Installer exit with code: 400"}},
+        "Lite installer mode.", "~Installer process id: ", "~Temporary path is: ", "User cancelled installation.",
+        "Installer exit with code: 500"}},
       // The elevated copy never reaches the window system or the single-instance lock.
       {L"--run-as-admin",
+       false,
        static_cast<DWORD>(-1),
        {"-------------------------------------- Start install.", "Runned in secure environment."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "arguments: " << std::string(c.arguments, c.arguments + wcslen(c.arguments)));
     test::ScopedTempDir temp;
-    const InstallerRun run = RunInstaller(temp, c.arguments);
+    const InstallerRun run = RunInstaller(temp, c.arguments, InstallerPath(), c.window);
     EXPECT_EQ(run.exit_code, c.exit_code);
     ExpectMessages(run.EntryPointMessages(), c.expected);
   }

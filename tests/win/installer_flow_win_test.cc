@@ -505,27 +505,42 @@ TEST_F(InstallerFlowTest, StopDuringVerificationStartsNoSetup) {
   EXPECT_TRUE(ui.errors.empty()) << "a stop the window asked for is no error to show";
 }
 
-// Closing the window while setup runs: the install thread stops waiting for setup (which goes on),
-// sends its summary and ends, instead of holding the close until it is terminated.
+// Closing the window while setup runs (setup asks for it on its way out): setup gets a moment to
+// end and the run reports what it did; past that moment the install thread stops waiting for setup
+// (which goes on), sends its summary and ends, instead of holding the close until it is terminated.
 TEST_F(InstallerFlowTest, StopWhileSetupRunsEndsTheThreadWithItsSummary) {
-  test::WriteFileBytes(behaviour_, "delay_ms=180000\nexit_code=0\n");
-  const auto brand = Brand("/standin/standin_setup/");
-  RecordingUi ui;
-  auto installer = MakeInstaller(brand.get(), &ui);
-  installer->InstallAsync();
-  installer->ContinueInstallation();
-  test::WaitUntil([&] { return test::FileExists(Marker()); }, 60000);
-  ASSERT_TRUE(test::FileExists(Marker()));
-  test::ScopedLogCapture log;
-  EXPECT_TRUE(installer->WaitForInstallAsync());
-  EXPECT_TRUE(log.Logged("Stopped waiting for setup due to stop event."));
-  EXPECT_EQ(Summaries(installer->installation_id()).size(), 1u);
-  // The stand-in is still waiting out its delay: end it.
-  const std::string marker = test::ReadFileBytes(Marker());
-  const base::ScopedHandle setup(
-      ::OpenProcess(PROCESS_TERMINATE, FALSE, std::stoul(marker.substr(marker.find('=') + 1))));
-  ASSERT_TRUE(setup.IsValid());
-  ::TerminateProcess(setup.Get(), 0);
+  struct Case {
+    const char* behaviour;
+    bool setup_ends;
+  };
+  for (const Case& c : {Case{"delay_ms=1000\nexit_code=0\n", true}, Case{"delay_ms=180000\nexit_code=0\n", false}}) {
+    SCOPED_TRACE(c.behaviour);
+    ::DeleteFileW(Marker().c_str());
+    test::WriteFileBytes(behaviour_, c.behaviour);
+    const auto brand = Brand("/standin/standin_setup/");
+    RecordingUi ui;
+    auto installer = MakeInstaller(brand.get(), &ui);
+    installer->InstallAsync();
+    installer->ContinueInstallation();
+    test::WaitUntil([&] { return test::FileExists(Marker()); }, 60000);
+    ASSERT_TRUE(test::FileExists(Marker()));
+    test::ScopedLogCapture log;
+    EXPECT_TRUE(installer->WaitForInstallAsync());
+    EXPECT_EQ(log.Logged("Stopped waiting for setup due to stop event."), !c.setup_ends);
+    const auto summaries = Summaries(installer->installation_id());
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].at("result"), c.setup_ends ? "success" : "failed");
+    if (c.setup_ends) {
+      EXPECT_EQ(installer->result(), 0);
+      continue;
+    }
+    // The stand-in is still waiting out its delay: end it.
+    const std::string marker = test::ReadFileBytes(Marker());
+    const base::ScopedHandle setup(
+        ::OpenProcess(PROCESS_TERMINATE, FALSE, std::stoul(marker.substr(marker.find('=') + 1))));
+    ASSERT_TRUE(setup.IsValid());
+    ::TerminateProcess(setup.Get(), 0);
+  }
 }
 
 // The install thread runs with COM started (the window's notices open addresses through the shell);

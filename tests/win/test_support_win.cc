@@ -34,6 +34,7 @@ void RemoveTree(const std::wstring& directory) {
 
 struct DialogSearch {
   HWND except;
+  DWORD process_id;
   HWND found;
 };
 
@@ -43,7 +44,7 @@ BOOL CALLBACK CheckDialog(HWND window, LPARAM parameter) {
   ::GetWindowThreadProcessId(window, &process);
   wchar_t class_name[16] = {};
   ::GetClassNameW(window, class_name, 16);
-  if (window != search->except && process == ::GetCurrentProcessId() && std::wstring(class_name) == L"#32770" &&
+  if (window != search->except && process == search->process_id && std::wstring(class_name) == L"#32770" &&
       ::IsWindowVisible(window)) {
     search->found = window;
     return FALSE;
@@ -53,10 +54,20 @@ BOOL CALLBACK CheckDialog(HWND window, LPARAM parameter) {
 
 }  // namespace
 
-HWND FindVisibleDialog(HWND except) {
-  DialogSearch search = {except, nullptr};
+HWND FindVisibleDialog(HWND except) { return FindVisibleDialogOf(::GetCurrentProcessId(), except); }
+
+HWND FindVisibleDialogOf(DWORD process_id, HWND except) {
+  DialogSearch search = {except, process_id, nullptr};
   ::EnumWindows(&CheckDialog, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+DWORD ProcessIdOf(HANDLE process) {
+  // Declared by the headers only for newer targets than the program's.
+  using GetProcessIdFunction = DWORD(WINAPI*)(HANDLE);
+  const auto get_process_id = reinterpret_cast<GetProcessIdFunction>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetProcessId")));
+  return get_process_id ? get_process_id(process) : 0;
 }
 
 std::wstring SelfPath() {

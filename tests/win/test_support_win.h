@@ -65,6 +65,10 @@ bool WaitUntil(const std::function<bool()>& predicate, DWORD timeout_ms);
 // A visible dialog window of this process other than |except| (null: any), for example a notice
 // shown over a window; null when there is none.
 HWND FindVisibleDialog(HWND except = nullptr);
+// The same, of the process |process_id|.
+HWND FindVisibleDialogOf(DWORD process_id, HWND except = nullptr);
+// The id of the process |process| is a handle of.
+DWORD ProcessIdOf(HANDLE process);
 
 // Starts |exe| with |arguments|; with |environment| (NAME=value entries) replacing variables of ours.
 base::ScopedHandle StartProcess(const std::wstring& exe, const std::wstring& arguments,

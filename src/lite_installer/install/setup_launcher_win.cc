@@ -17,6 +17,8 @@ namespace {
 
 // Where the progress bar stands once setup runs.
 constexpr int32_t kSetupStartedProgress = 40;
+// How long setup may take to end once the installation was stopped while it ran.
+constexpr DWORD kStoppedSetupGraceMs = 10000;
 // Tells setup who started it.
 constexpr char kSourceLite[] = "lite";
 
@@ -50,10 +52,13 @@ bool SetupLauncher::RunAndWait(InstallerUi* ui, const wchar_t* application_name,
   LOG(INFO) << "Wait for process finish.";
 
   // A stopped installation (the window closing) stops waiting: setup goes on by itself, and this
-  // thread goes on to its summary instead of holding the window's close.
+  // thread goes on to its summary instead of holding the window's close. Setup itself asks the
+  // window to close on its way out, so it gets a moment to end first: then the run reports what
+  // setup did, not a failure.
   const HANDLE handles[] = {process.Get(), stop_event_};
-  const DWORD wait = ::WaitForMultipleObjects(stop_event_ ? 2 : 1, handles, FALSE, INFINITE);
-  if (wait == WAIT_OBJECT_0 + 1) {
+  DWORD wait = ::WaitForMultipleObjects(stop_event_ ? 2 : 1, handles, FALSE, INFINITE);
+  if (wait == WAIT_OBJECT_0 + 1) wait = ::WaitForSingleObject(process.Get(), kStoppedSetupGraceMs);
+  if (wait == WAIT_TIMEOUT) {
     LOG_ERROR_WITH_CODE(::GetLastError()) << "Stopped waiting for setup due to stop event.";
     return false;
   }

@@ -418,6 +418,9 @@ void MainWindow::OnCloseCommand() {
 
 void MainWindow::OnCloseWindow() {
   if (ending_) return;
+  // Setup sends this on its way out and waits for the answer: answered now, so that setup can end
+  // while this thread waits for the install thread, which waits for setup.
+  if (::InSendMessage()) ::ReplyMessage(0);
   HideShadow();
   ::ShowWindow(window(), SW_HIDE);
   LOG(INFO) << "--> Installer > MainWindow::OnCloseWindow";
