@@ -125,6 +125,9 @@ def main():
                                                           len(files)))
     if args.planned:
         print("  %-32s %9d" % ("with every file not linked yet", total + all_planned))
+    resource_section = sum(s[2] for s in sections if s[0] == ".rsrc")
+    print("  %-32s %9d  (goal: at most 450,000)" % ("the exe without its resources", total - resource_section))
+    print("  %-32s %9d  (goal: at most 1,000,000)" % ("the whole exe", total))
     return 0
 
 

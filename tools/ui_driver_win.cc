@@ -19,6 +19,9 @@
 //   probe:N           sends the window N empty messages, 20 ms apart, and prints how long each took
 //                     to be answered ("probe ms: median M, p99 P, max X")
 //   gone              waits until the current window is hidden or destroyed
+//   painted           waits until the current window is visible and has nothing left to paint,
+//                     then prints "painted N ms after the start"
+//   close             posts the current window WM_CLOSE
 //   exit              waits for the program to end and prints "exit N"
 // Lines are printed in UTF-8. The driver's own exit code is the program's after "exit", 0 when the
 // steps ended earlier (the program keeps running), and 254 when a step failed (the program is then
@@ -62,7 +65,7 @@ HWND WaitForWindow(DWORD process_id, HANDLE process, const std::wstring& class_n
     Search search = {process_id, class_name, except, nullptr};
     ::EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
     if (search.found) return search.found;
-    if (::WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return nullptr;
+    if (::WaitForSingleObject(process, 5) == WAIT_OBJECT_0) return nullptr;
   }
   return nullptr;
 }
@@ -117,11 +120,11 @@ int Fail(HANDLE process, const std::wstring& step, const char* why) {
 
 // Waits until |ready| holds, polling; false when the timeout or the program's end came first.
 template <typename Ready>
-bool WaitFor(HANDLE process, DWORD timeout_ms, Ready ready) {
+bool WaitFor(HANDLE process, DWORD timeout_ms, Ready ready, DWORD poll_ms = 50) {
   const DWORD start = ::GetTickCount();
   while (!ready()) {
     if (::GetTickCount() - start >= timeout_ms) return false;
-    if (::WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return ready();
+    if (::WaitForSingleObject(process, poll_ms) == WAIT_OBJECT_0) return ready();
   }
   return true;
 }
@@ -192,6 +195,8 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring command_line;
   for (int j = i + 1; j < argc; ++j) command_line += (j > i + 1 ? L" " : L"") + Quote(argv[j]);
 
+  LARGE_INTEGER started = {};
+  ::QueryPerformanceCounter(&started);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
@@ -247,6 +252,21 @@ int wmain(int argc, wchar_t** argv) {
       const size_t p99 = std::min(times.size() - 1, (times.size() * 99 + 99) / 100 - 1);
       printf("probe ms: median %.1f, p99 %.1f, max %.1f (%zu probes)\n", times[times.size() / 2], times[p99],
              times.back(), times.size());
+    } else if (step == L"painted") {
+      if (!current) return Fail(process.hProcess, step, "no current window");
+      const HWND window = current;
+      // The update region empties when the window's first WM_PAINT has validated it.
+      if (!WaitFor(
+              process.hProcess, timeout_ms,
+              [&] { return ::IsWindowVisible(window) && !::GetUpdateRect(window, nullptr, FALSE); }, 5))
+        return Fail(process.hProcess, step, "not painted");
+      LARGE_INTEGER now = {}, frequency = {};
+      ::QueryPerformanceCounter(&now);
+      ::QueryPerformanceFrequency(&frequency);
+      printf("painted %.1f ms after the start\n",
+             1000.0 * static_cast<double>(now.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart));
+    } else if (step == L"close") {
+      if (!current || !::PostMessageW(current, WM_CLOSE, 0, 0)) return Fail(process.hProcess, step, "not posted");
     } else if (step == L"gone") {
       if (!current) return Fail(process.hProcess, step, "no current window");
       const HWND window = current;
