@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Fails when a release-flavour binary carries anything meant for tests only: a key of the test
-list-signing key table (as Base64 text or as DER bytes), a loopback endpoint, or a switch that exists only
-in test builds.
+list-signing key table (as Base64 text or as DER bytes), a loopback address or host name, the local
+flavour's default port, or a switch that exists only in test builds.
 
 Usage: check_release_binary.py BINARY TEST_KEY_TABLE
 """
 import base64
 import sys
 
-# Loopback endpoints, and the switches that exist only in test builds.
-FORBIDDEN_TEXTS = ["127.0.0.1", "localhost:", "test-retry-delay-ms", "test-old-system", "test-crash-after-annotations"]
+# Loopback endpoints and the local distribution server's port, and the switches that exist only in
+# test builds.
+FORBIDDEN_TEXTS = ["127.0.0.1", "localhost", "18451", "test-retry-delay-ms", "test-old-system", "test-crash-after-annotations"]
 
 
 def test_keys(table_path):
@@ -37,7 +38,7 @@ def main():
     if problems:
         print(f"FAIL {sys.argv[1]} holds test-only data: " + ", ".join(problems), file=sys.stderr)
         return 1
-    print(f"{sys.argv[1]}: no test key, no loopback endpoint")
+    print(f"{sys.argv[1]}: no test key, no loopback endpoint, no test switch")
     return 0
 
 
