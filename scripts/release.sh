@@ -25,7 +25,8 @@ Options:
   --key-table FILE      the ten list-signing public keys ("INDEX BASE64" lines); the repository's
                         test table, or any table reusing one of its keys, is refused
   --pkcs12 FILE         the code-signing certificate and its key
-  --password-file FILE  the PKCS#12 password, first line of FILE (default: empty password)
+  --password-file FILE  the PKCS#12 password, the content of FILE without its final newline
+                        (default: an empty password)
   --ca FILE             CA certificates (PEM) the signature must verify against (default: the
                         system's store)
   --timestamp URL       an Authenticode time-stamping server to counter-sign with
@@ -40,6 +41,7 @@ EOF
 }
 
 fail() { echo "release.sh: $*" >&2; exit 1; }
+usage_error() { printf 'release.sh: %s\nUsage: scripts/release.sh --key-table FILE --pkcs12 FILE [OPTIONS]; see --help\n' "$1" >&2; exit 2; }
 step() { printf '\n== %s\n' "$*"; }
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -48,7 +50,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --help|-h) usage; exit 0 ;;
     --key-table|--pkcs12|--password-file|--ca|--timestamp|--build-dir|--out)
-      [ $# -ge 2 ] || { echo "release.sh: $1 needs a value" >&2; usage >&2; exit 2; }
+      [ $# -ge 2 ] || usage_error "$1 needs a value"
       case "$1" in
         --key-table) key_table="$2" ;;
         --pkcs12) pkcs12="$2" ;;
@@ -59,11 +61,11 @@ while [ $# -gt 0 ]; do
         --out) out="$2" ;;
       esac
       shift 2 ;;
-    *) echo "release.sh: unknown argument: $1" >&2; usage >&2; exit 2 ;;
+    *) usage_error "unknown argument: $1" ;;
   esac
 done
-[ -n "$key_table" ] || { echo "release.sh: --key-table is required" >&2; usage >&2; exit 2; }
-[ -n "$pkcs12" ] || { echo "release.sh: --pkcs12 is required" >&2; usage >&2; exit 2; }
+[ -n "$key_table" ] || usage_error "--key-table is required"
+[ -n "$pkcs12" ] || usage_error "--pkcs12 is required"
 
 absolute() { (cd "$(dirname "$1")" && printf '%s/%s\n' "$(pwd)" "$(basename "$1")"); }
 for f in "$key_table" "$pkcs12" ${password_file:+"$password_file"} ${ca:+"$ca"}; do
