@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds the three trees, runs the host tests (ASan + UBSan),
-# a short run of every fuzz target, the import check of both Windows builds, and the Windows tests
+# Every test: installs what is missing, builds the three trees, checks that two builds of the
+# release exe in two folders are identical, runs the host tests (ASan + UBSan), a short run of every
+# fuzz target, the import check of both Windows builds, and the Windows tests
 # of the x86_64 build under Wine; it ends with CTest's summaries.
 # Exit status is non-zero when anything fails.
 set -uo pipefail
@@ -26,6 +27,9 @@ for preset in host win64 win32 win32-release; do
 done
 
 failed=()
+step "the release exe, built twice in two folders, byte for byte"
+scripts/reproducible_build_check.sh HEAD build/release_keys/key_table.txt || failed+=("reproducible")
+
 step "fuzz targets (short runs)"
 scripts/fuzz.sh "${KORVEL_FUZZ_SECONDS:-15}" || failed+=("fuzz")
 
@@ -51,4 +55,4 @@ if [ ${#failed[@]} -ne 0 ]; then
   printf '\nFAILED test trees: %s\n' "${failed[*]}"
   exit 1
 fi
-printf '\nAll test trees passed: host, win32, win32-release, win64, fuzz.\n'
+printf '\nAll test trees passed: host, win32, win32-release, win64, fuzz, reproducible release build.\n'

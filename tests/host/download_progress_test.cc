@@ -138,7 +138,7 @@ TEST(DriveDownloadTest, ClockWrapAndOverfullSink) {
   RunScript(script, sink, &recorder);
   EXPECT_EQ(recorder.events,
             (std::vector<std::string>{"progress 0.000000", "left -1 0", "progress 0.500000", "left 60 1",
-                                      "progress 1.500000", "slow", "left 0 1", "progress 1.000000", "left 0 2"}));
+                                      "progress 1.000000", "slow", "left 0 1", "progress 1.000000", "left 0 2"}));
 }
 
 TEST(DriveDownloadTest, ResumeUnknownLengthFailureAndStop) {

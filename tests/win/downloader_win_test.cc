@@ -3,6 +3,7 @@
 // "/_pattern/N" paths, and a fault on each path prefix (see tests/CMakeLists.txt):
 //   /f404/, /f500/     answer 404 and 500
 //   /fcut/             announces the whole body, sends 5000 bytes and closes
+//   /fcut0/            announces the whole body and closes before its first byte
 //   /flie/             announces 1000 bytes more than it sends and closes
 //   /fredirect/        three redirects (302, 301, 302) before the resource
 //   /nolength/         no Content-Length: the body ends with the connection
@@ -212,7 +213,7 @@ TEST_F(DownloaderTest, StopAndCancelEvents) {
   EXPECT_FALSE(DownloadWithProgress(WideUrl("/_pattern/100000").c_str(), &sink, &error, nullptr, &length, event.Get(),
                                     nullptr, nullptr));
   EXPECT_EQ(error, "");
-  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(length, 100000u);  // announced at the open, before the stop was seen
 
   Downloader downloader;
   std::string body = "untouched";
@@ -222,7 +223,7 @@ TEST_F(DownloaderTest, StopAndCancelEvents) {
 
 // What a server that breaks its promise gets: the body it sent must not pass for the whole.
 TEST_F(DownloaderTest, ShortBodies) {
-  for (const char* path : {"/fcut/_pattern/100000", "/flie/_pattern/10"}) {
+  for (const char* path : {"/fcut/_pattern/100000", "/fcut0/_pattern/100000", "/flie/_pattern/10"}) {
     SCOPED_TRACE(path);
     Downloader downloader;
     std::string body;
@@ -254,6 +255,15 @@ struct FakePositioner {
     asked_method = method;
     return static_cast<DWORD>(distance);
   }
+  // Positions as the system does on a server that cannot: reads the bytes before the position.
+  static DWORD WINAPI Skip(HINTERNET request, LONG distance, PVOID, DWORD, DWORD_PTR) {
+    std::string skipped(static_cast<size_t>(distance), '\0');
+    DWORD read = 0, total = 0;
+    while (total < skipped.size() && ::InternetReadFile(request, &skipped[total], skipped.size() - total, &read) &&
+           read)
+      total += read;
+    return total;
+  }
   static DWORD WINAPI Miss(HINTERNET, LONG distance, PVOID, DWORD, DWORD_PTR) {
     asked = distance;
     ::SetLastError(ERROR_NEGATIVE_SEEK);
@@ -281,6 +291,21 @@ TEST_F(DownloaderTest, ResumesOnlyWhereTheSinkLeftOff) {
     EXPECT_EQ(FakePositioner::asked_method, static_cast<DWORD>(FILE_BEGIN));
     EXPECT_EQ(downloader.error(), "");
     EXPECT_EQ(sink.bytes(), "12345");
+  }
+  {
+    // The announced length is the whole body's: the kept start counts towards it.
+    SCOPED_TRACE("landed, then read to the end");
+    std::string whole;
+    ASSERT_TRUE(Downloader().DownloadToString(Url("/_pattern/100000"), nullptr, &whole));
+    Downloader downloader;
+    downloader.set_file_pointer_function_for_testing(&FakePositioner::Skip);
+    StringByteSink sink;
+    sink.Write(whole.data(), 40000);
+    ASSERT_TRUE(downloader.OpenDownload(WideUrl("/_pattern/100000").c_str(), &sink));
+    while (downloader.ReadChunk() != 0) {
+    }
+    EXPECT_TRUE(downloader.FinalizeDownload(nullptr)) << downloader.error();
+    EXPECT_TRUE(sink.bytes() == whole) << sink.count() << " bytes";
   }
   {
     SCOPED_TRACE("missed");

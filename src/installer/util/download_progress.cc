@@ -46,7 +46,8 @@ bool DriveDownload(const DownloadSteps& steps, const ByteSink& sink, DownloadPro
     const uint32_t total = steps.content_length();
     if (total == 0) continue;
     const uint32_t done = sink.count();
-    if (listener) listener->SetProgress(static_cast<float>(static_cast<double>(done) / total));
+    // A server that sends more than it announced must not take the bar past its end.
+    if (listener) listener->SetProgress(done >= total ? 1.0f : static_cast<float>(static_cast<double>(done) / total));
     const uint32_t elapsed = now - start;  // wraps correctly across the tick count's overflow
     if (done == 0 || elapsed - last_estimate < kEstimateIntervalMs) continue;
     // A sink that holds more than the announced length has nothing left to wait for.

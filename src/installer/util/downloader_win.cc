@@ -58,7 +58,6 @@ bool Downloader::OpenDownload(const wchar_t* url, ByteSink* sink) {
   exception_info_ = DownloadExceptionInfo();
   final_url_.clear();
   content_length_ = 0;
-  received_ = 0;
   sink_ = nullptr;
   CloseHandles();
 
@@ -110,6 +109,9 @@ bool Downloader::OpenDownload(const wchar_t* url, ByteSink* sink) {
   }
 
   ::InternetSetStatusCallbackW(session_.Get(), nullptr);
+  // Known before the first read, so that a body cut before its first byte is no empty success.
+  DWORD length = 0;
+  if (QueryNumber(HTTP_QUERY_CONTENT_LENGTH, &length)) content_length_ = length;
   url_ = url;
   sink_ = sink;
   LOG(INFO) << "Connection established: " << base::WideToUtf8(url_);
@@ -126,19 +128,15 @@ uint32_t Downloader::ReadChunk() {
   DWORD status = 0;
   if (QueryNumber(HTTP_QUERY_STATUS_CODE, &status) && status != HTTP_STATUS_OK) return 0;
   // WinINet reports a connection closed before the announced length as an ordinary end of the body;
-  // a truncated body must not pass for the whole one.
-  if (read == 0 && content_length_ != 0 && received_ < content_length_) {
+  // a truncated body must not pass for the whole one. The announced length is the whole body's, of
+  // which a resumed download kept the start in the sink before this open.
+  if (read == 0 && content_length_ != 0 && sink_->count() < content_length_) {
     error_ = DownloadStageError("internet_read-", ERROR_INTERNET_CONNECTION_RESET);
     return 0;
   }
-  received_ += read;
   if (read != 0 && !sink_->Write(buffer_.get(), read)) {
     error_ = DownloadStageError("write_file-", ::GetLastError());
     return 0;
-  }
-  if (content_length_ == 0) {
-    DWORD length = 0;
-    if (QueryNumber(HTTP_QUERY_CONTENT_LENGTH, &length)) content_length_ = length;
   }
   return read;
 }

@@ -68,7 +68,6 @@ class Downloader {
   DownloadExceptionInfo exception_info_;
   std::wstring final_url_;
   uint32_t content_length_ = 0;
-  uint32_t received_ = 0;  // bytes of this response's body read so far
   ByteSink* sink_ = nullptr;
   base::ScopedInternetHandle session_;
   base::ScopedInternetHandle request_;
