@@ -41,11 +41,7 @@ AsyncHttpRequestSender::AsyncHttpRequestSender() : open_url_(&::InternetOpenUrlW
 
 AsyncHttpRequestSender::~AsyncHttpRequestSender() { task_runner_.Stop(); }
 
-bool AsyncHttpRequestSender::SendUrlAsync(const std::wstring& url) {
-  if (!task_runner_.HasThread() && !task_runner_.InitializeThread()) return false;
-  task_runner_.Post(url);
-  return true;
-}
+bool AsyncHttpRequestSender::SendUrlAsync(const std::wstring& url) { return task_runner_.Post(url); }
 
 void AsyncHttpRequestSender::SendUrl(const std::wstring& url) {
   const base::ScopedInternetHandle session(
@@ -93,7 +89,7 @@ AsyncHttpRequestSender::TaskRunner::TaskRunner(AsyncHttpRequestSender* owner)
 
 AsyncHttpRequestSender::TaskRunner::~TaskRunner() { Stop(); }
 
-bool AsyncHttpRequestSender::TaskRunner::InitializeThread() {
+bool AsyncHttpRequestSender::TaskRunner::StartThread() {
   if (!wake_event_.IsValid()) {
     LOG_WARNING_WITH_CODE(ERROR_INVALID_HANDLE) << "Failed to create thread for async http requests";
     return false;
@@ -107,10 +103,14 @@ bool AsyncHttpRequestSender::TaskRunner::InitializeThread() {
   return true;
 }
 
-void AsyncHttpRequestSender::TaskRunner::Post(const std::wstring& url) {
+bool AsyncHttpRequestSender::TaskRunner::Post(const std::wstring& url) {
+  // The worker starts with the first address, under the lock: two threads posting their first at
+  // once must not start two workers, of which Stop would end only one.
   const base::ScopedCriticalSection hold(&lock_);
+  if (!thread_.IsValid() && !StartThread()) return false;
   queue_.push_back(url);
   ::SetEvent(wake_event_.Get());
+  return true;
 }
 
 void AsyncHttpRequestSender::TaskRunner::Stop() {

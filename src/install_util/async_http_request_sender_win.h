@@ -47,21 +47,22 @@ class AsyncHttpRequestSender {
     TaskRunner& operator=(const TaskRunner&) = delete;
     ~TaskRunner();
 
-    bool HasThread() const { return thread_.IsValid(); }
-    bool InitializeThread();
-    void Post(const std::wstring& url);
+    // Queues |url|, starting the worker with the first; false when the worker cannot start.
+    bool Post(const std::wstring& url);
     void Stop();
 
    private:
     enum class Next { kUrl, kEmpty, kStop };
 
+    // Under the lock.
+    bool StartThread();
     static unsigned __stdcall ThreadMain(void* param);
     void Run();
     // The next address to send, under the lock: kUrl with |url| filled, or why there is none.
     Next TakeNext(std::wstring* url);
 
     base::ScopedHandle thread_;
-    // Guards |stop_| and |queue_|; never held while a request is sent.
+    // Guards |thread_|'s start, |stop_| and |queue_|; never held while a request is sent.
     base::CriticalSection lock_;
     base::ScopedHandle wake_event_;
     bool stop_ = false;

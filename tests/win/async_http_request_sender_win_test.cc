@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_handle_win.h"
 #include "fixture_server_win.h"
 #include "gtest_support/log_capture.h"
 #include "install_util/async_http_request_sender_win.h"
@@ -98,6 +99,46 @@ TEST_F(AsyncHttpRequestSenderTest, DestructionDropsQueuedUrls) {
   ASSERT_EQ(WaitForPaths(hang_, marker, 1).size(), 1u);
   const std::vector<std::string> sent = RecordedPaths(hang_, tag_ + ",");
   EXPECT_EQ(sent, std::vector<std::string>{EventPath(tag_, 1)});
+}
+
+struct RacingPost {
+  AsyncHttpRequestSender* sender;
+  HANDLE go;
+  std::wstring url;
+};
+
+DWORD WINAPI PostWhenReleased(void* parameter) {
+  auto* post = static_cast<RacingPost*>(parameter);
+  ::WaitForSingleObject(post->go, INFINITE);
+  return post->sender->SendUrlAsync(post->url) ? 0 : 1;
+}
+
+// Threads that post their first address at the same moment share one worker: the silent server
+// reads one request at a time, never two at once.
+TEST_F(AsyncHttpRequestSenderTest, ThreadsPostingAtOnceStartOneWorker) {
+  constexpr int kThreads = 8;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string tag = tag_ + "r" + std::to_string(round);
+    AsyncHttpRequestSender sender;
+    base::ScopedHandle go(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::vector<RacingPost> posts;
+    for (int n = 0; n < kThreads; ++n) posts.push_back({&sender, go.Get(), hang_.WideUrl(EventPath(tag, n))});
+    std::vector<base::ScopedHandle> threads;
+    for (RacingPost& post : posts)
+      threads.emplace_back(::CreateThread(nullptr, 0, &PostWhenReleased, &post, 0, nullptr));
+    ::SetEvent(go.Get());
+    for (const base::ScopedHandle& thread : threads) {
+      ASSERT_EQ(::WaitForSingleObject(thread.Get(), 30000), WAIT_OBJECT_0);
+      DWORD code = 1;
+      ::GetExitCodeThread(thread.Get(), &code);
+      EXPECT_EQ(code, 0u);
+    }
+    ASSERT_EQ(WaitForPaths(hang_, tag + ",", 1).size(), 1u);
+    // Well within the first request's time-out: a second worker would have sent its own by now.
+    ::Sleep(AsyncHttpRequestSender::kTimeoutMs / 2);
+    EXPECT_EQ(RecordedPaths(hang_, tag + ",").size(), 1u);
+  }
 }
 
 HINTERNET WINAPI OpenUrlWithAccessViolation(HINTERNET, LPCWSTR, LPCWSTR, DWORD, DWORD, DWORD_PTR) {
