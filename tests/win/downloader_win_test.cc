@@ -4,6 +4,8 @@
 //   /f404/, /f500/     answer 404 and 500
 //   /fcut/             announces the whole body, sends 5000 bytes and closes
 //   /fcut0/            announces the whole body and closes before its first byte
+//   /freset/           announces the whole body, sends 5000 bytes and resets the connection
+//   /fchunked/         sends the body in the chunked transfer coding, without a length
 //   /flie/             announces 1000 bytes more than it sends and closes
 //   /fredirect/        three redirects (302, 301, 302) before the resource
 //   /nolength/         no Content-Length: the body ends with the connection
@@ -410,6 +412,8 @@ TEST_F(DownloaderTest, DistributionServerFaults) {
       {"/f404/", false, "final_query_info-404-"},
       {"/f500/", false, "final_query_info-500-"},
       {"/fcut/", false, "internet_read-12031"},
+      {"/freset/", false, "internet_read-12031"},
+      {"/fchunked/", true, ""},
       {"/flie/", false, "internet_read-12031"},
       {"/fredirect/", true, ""},
       {"/plain/", true, ""},
@@ -431,8 +435,9 @@ TEST_F(DownloaderTest, DistributionServerFaults) {
       EXPECT_EQ(error, expected_error);
     if (c.succeeds) {
       EXPECT_EQ(sink.bytes(), archive);
-      EXPECT_EQ(length, archive.size());
-    } else if (std::string(c.prefix) == "/fcut/") {
+      // A chunked body announces no length.
+      EXPECT_EQ(length, std::string(c.prefix) == "/fchunked/" ? 0u : archive.size());
+    } else if (std::string(c.prefix) == "/fcut/" || std::string(c.prefix) == "/freset/") {
       // The downloader hands on what arrived; the caller decides what a partial body is worth.
       EXPECT_EQ(sink.bytes(), archive.substr(0, 5000));
     } else if (std::string(c.prefix) == "/flie/") {

@@ -17,6 +17,7 @@ import json
 import os
 import re
 import signal
+import socket
 import struct
 import sys
 import threading
@@ -58,7 +59,7 @@ HEX_DIGITS = re.compile(rb"^[0-9A-Fa-f]+$")
 DECIMAL_DIGITS = re.compile(r"^[0-9]+$")
 
 HELP_EPILOG = """\
-fault specs (--fault, repeatable; PREFIX is matched against the start of the request path):
+faults (--fault FAULT, repeatable; PREFIX is matched against the start of the request path):
   status:PREFIX:CODE       answer with status CODE and a short text body
   cut:PREFIX:N             send the headers with the full Content-Length, then N body bytes,
                            then close the connection
@@ -69,8 +70,13 @@ fault specs (--fault, repeatable; PREFIX is matched against the start of the req
                            original path (other faults apply there, not to the hops)
   lie:PREFIX:N             claim N more bytes in Content-Length than are sent, then close
   nolength:PREFIX          send no Content-Length; the body ends when the connection closes
+  chunked:PREFIX           send the body in the chunked transfer coding, no Content-Length
+  reset:PREFIX:N           send the headers with the full Content-Length, then N body bytes,
+                           then reset the connection (RST, where cut closes it in order)
+  stall:PREFIX             send the headers with the full Content-Length, then nothing until
+                           the server stops
   longheader:PREFIX:N      add an X-Long header whose value is N letters "v"
-  Any spec may end in @K: the fault then hits only the first K matching requests. A request
+  Any FAULT may end in @K: the fault then hits only the first K matching requests. A request
   gets the first fault, in command-line order, that matches it and has requests left.
   A crash upload that meets a status fault (status:/submit:500, status:/submit:302) is still
   read, checked, stored and recorded; only the answer changes. The 302 carries no Location.
@@ -153,8 +159,8 @@ class FaultSpecError(ValueError):
 
 
 class Fault:
-    KINDS_WITH_NUMBER = {"status", "cut", "slow", "redirect", "lie", "longheader"}
-    KINDS_WITHOUT_NUMBER = {"hang", "nolength"}
+    KINDS_WITH_NUMBER = {"status", "cut", "slow", "redirect", "lie", "longheader", "reset"}
+    KINDS_WITHOUT_NUMBER = {"hang", "nolength", "chunked", "stall"}
 
     def __init__(self, spec):
         self.spec = spec
@@ -649,29 +655,44 @@ class Handler(BaseHTTPRequestHandler):
         announced = length + fault.value if kind == "lie" else length
         self.send_response(response.status)
         self.send_header("Content-Type", response.content_type)
-        if kind != "nolength":
+        if kind == "chunked":
+            self.send_header("Transfer-Encoding", "chunked")
+        elif kind != "nolength":
             self.send_header("Content-Length", str(announced))
         for name, value in response.headers:
             self.send_header(name, value)
         if kind == "longheader":
             self.send_header("X-Long", "v" * fault.value)
-        if kind in ("cut", "lie", "nolength"):
+        if kind in ("cut", "lie", "nolength", "reset", "stall"):
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
         if not send_body:
             return
-        limit = fault.value if kind == "cut" else None
+        limit = fault.value if kind in ("cut", "reset") else None
         try:
             if kind == "slow":
                 self.send_slowly(response, fault.value)
+            elif kind == "stall":
+                self.wfile.flush()
+                self.server.stopping.wait()
+            elif kind == "chunked":
+                for block in response.chunks():
+                    if block:
+                        self.wfile.write(b"%x\r\n%s\r\n" % (len(block), block))
+                self.wfile.write(b"0\r\n\r\n")
             else:
                 for block in response.chunks(limit):
                     self.wfile.write(block)
             self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
-        if kind in ("cut", "lie", "nolength"):
+        if kind == "reset":
+            # A zero linger turns the close into a reset; closed here, before the server's orderly
+            # shutdown of the connection could send its end first.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+        if kind in ("cut", "lie", "nolength", "reset", "stall"):
             self.close_connection = True
 
     def send_slowly(self, response, rate):
@@ -738,7 +759,7 @@ def parse_args(argv):
     parser.add_argument("--slides", type=int, default=4, metavar="N",
                         help="number of slides, served as 02..N+1 (.png or .jpg) under "
                         "/browser/installer/; others answer 404 (default %(default)s)")
-    parser.add_argument("--fault", action="append", default=[], metavar="SPEC",
+    parser.add_argument("--fault", action="append", default=[], metavar="FAULT",
                         help="inject a fault, repeatable; forms below")
     parser.add_argument("--verbose", action="store_true", help="log each request on stderr")
     options = parser.parse_args(argv)

@@ -670,6 +670,9 @@ class FaultTest(unittest.TestCase):
             "--fault", "status:/submit:500@1",
             "--fault", "status:/submit:302@1",
             "--fault", "nolength:/browser/nolength/",
+            "--fault", "chunked:/browser/chunked/",
+            "--fault", "reset:/browser/reset/:1000",
+            "--fault", "stall:/browser/stall/",
             "--fault", "longheader:/content/:3000")
 
     @classmethod
@@ -724,6 +727,48 @@ class FaultTest(unittest.TestCase):
         raw = raw_exchange(self.server.port, b"GET /browser/nolength/_pattern/500 HTTP/1.1\r\n"
                            b"Host: x\r\nConnection: keep-alive\r\n\r\n")
         self.assertEqual(split_response(raw)[2], bytes(i % 251 for i in range(500)))
+
+    def test_chunked_reset_and_stall(self):
+        status, headers, body = self.get_raw("/browser/chunked/_pattern/70000")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["transfer-encoding"], "chunked")
+        self.assertNotIn("content-length", headers)
+        decoded, rest = b"", body
+        while True:
+            size_line, _, rest = rest.partition(b"\r\n")
+            size = int(size_line, 16)
+            if size == 0:
+                break
+            decoded, rest = decoded + rest[:size], rest[size + 2:]
+        self.assertEqual(rest, b"\r\n")
+        self.assertEqual(decoded, bytes(i % 251 for i in range(70000)))
+
+        # A reset ends the read with an error, after the first N body bytes.
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as connection:
+            connection.sendall(b"GET /browser/reset/_pattern/100000 HTTP/1.1\r\nHost: x\r\n\r\n")
+            received = b""
+            with self.assertRaises(ConnectionResetError):
+                while True:
+                    block = connection.recv(65536)
+                    if not block:
+                        break
+                    received += block
+        head, _, body = received.partition(b"\r\n\r\n")
+        self.assertIn(b"Content-Length: 100000", head)
+        self.assertEqual(body, bytes(i % 251 for i in range(1000)))
+
+        # A stall sends the headers and then nothing.
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=2) as connection:
+            connection.sendall(b"GET /browser/stall/_pattern/1000 HTTP/1.1\r\nHost: x\r\n\r\n")
+            received = b""
+            with self.assertRaises(socket.timeout):
+                while True:
+                    block = connection.recv(65536)
+                    if not block:
+                        break
+                    received += block
+        self.assertIn(b"Content-Length: 1000", received)
+        self.assertTrue(received.endswith(b"\r\n\r\n"))
 
     def test_longheader_adds_a_long_header_to_the_resource(self):
         status, headers, body = self.server.request("GET", "/content/get/experiments/browser.proto")
@@ -872,7 +917,8 @@ class LifecycleTest(unittest.TestCase):
                      "--fault", "--body-timeout", "status:/submit:500",
                      "--time-limit", "status:PREFIX:CODE", "cut:PREFIX:N",
                      "slow:PREFIX:BPS", "hang:PREFIX", "redirect:PREFIX:N", "lie:PREFIX:N",
-                     "nolength:PREFIX", "longheader:PREFIX:N", "/_pattern/N", "@K"):
+                     "nolength:PREFIX", "chunked:PREFIX", "reset:PREFIX:N", "stall:PREFIX",
+                     "longheader:PREFIX:N", "/_pattern/N", "@K", "--fault FAULT"):
             self.assertIn(text, result.stdout)
         for bad in (["--fault", "drop:/x:1"], ["--fault", "cut:/x"], ["--fault", "status:x:500"],
                     ["--fault", "nolength:/x:1"], ["--fault", "longheader:/x"],
