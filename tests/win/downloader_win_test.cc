@@ -6,6 +6,8 @@
 //   /fcut0/            announces the whole body and closes before its first byte
 //   /freset/           announces the whole body, sends 5000 bytes and resets the connection
 //   /fchunked/         sends the body in the chunked transfer coding, without a length
+//   /fhang/            reads the request and never answers
+//   /fstall/           sends the headers and then nothing
 //   /flie/             announces 1000 bytes more than it sends and closes
 //   /fredirect/        three redirects (302, 301, 302) before the resource
 //   /nolength/         no Content-Length: the body ends with the connection
@@ -232,6 +234,22 @@ TEST_F(DownloaderTest, ShortBodies) {
     EXPECT_FALSE(downloader.DownloadToString(Url(path), nullptr, &body));
     EXPECT_EQ(downloader.error(), "internet_read-12031");
     EXPECT_EQ(body, "");
+  }
+}
+
+// A server that stalls, before its answer or after its headers, ends the download within the limit.
+TEST_F(DownloaderTest, StalledServersEndWithinTheLimit) {
+  for (const char* path : {"/fhang/_pattern/1000", "/fstall/_pattern/1000"}) {
+    SCOPED_TRACE(path);
+    Downloader downloader;
+    downloader.set_stall_timeout_for_testing(1500);
+    std::string body = "untouched";
+    const DWORD start = ::GetTickCount();
+    EXPECT_FALSE(downloader.DownloadToString(Url(path), nullptr, &body));
+    const DWORD took = ::GetTickCount() - start;
+    EXPECT_LT(took, 15000u) << "the limit is 1.5 s";
+    EXPECT_EQ(downloader.error().rfind("internet_", 0), 0u) << downloader.error();
+    EXPECT_EQ(body, "untouched");
   }
 }
 

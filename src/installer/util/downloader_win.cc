@@ -17,10 +17,25 @@ namespace {
 constexpr wchar_t kUserAgent[] = L"Korvel.Browser lite installer";
 constexpr DWORD kBufferSize = 32768;
 
-// Records where the open was redirected to. Runs inside WinINet: a fault here must not take the
-// download, let alone the process, down with it.
-void CALLBACK RecordRedirect(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information, DWORD) {
-  if (status != INTERNET_STATUS_REDIRECT || !context || !information) return;
+// What the open's status callback works on.
+struct OpenContext {
+  std::wstring* final_url;
+  DWORD stall_timeout_ms;
+};
+
+// Records where the open was redirected to, and gives each handle the open creates the stall limit
+// (Wine ignores a receive limit set on the session alone). Runs inside WinINet: a fault here must
+// not take the download, let alone the process, down with it.
+void CALLBACK OnOpenStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information, DWORD information_length) {
+  if (!context || !information) return;
+  const auto* open = reinterpret_cast<const OpenContext*>(context);
+  if (status == INTERNET_STATUS_HANDLE_CREATED && information_length >= sizeof(DWORD_PTR)) {
+    const auto created = reinterpret_cast<HINTERNET>(static_cast<INTERNET_ASYNC_RESULT*>(information)->dwResult);
+    DWORD milliseconds = open->stall_timeout_ms;
+    if (created) ::InternetSetOptionW(created, INTERNET_OPTION_RECEIVE_TIMEOUT, &milliseconds, sizeof(milliseconds));
+    return;
+  }
+  if (status != INTERNET_STATUS_REDIRECT) return;
   const auto* location = static_cast<const wchar_t*>(information);
   size_t length = 0;
   if (!base::RunWithExceptionGuard(
@@ -30,7 +45,7 @@ void CALLBACK RecordRedirect(HINTERNET, DWORD_PTR context, DWORD status, LPVOID 
           nullptr)) {
     return;
   }
-  reinterpret_cast<std::wstring*>(context)->assign(location, length);
+  open->final_url->assign(location, length);
 }
 
 bool SignalledNow(HANDLE event) { return event && ::WaitForSingleObject(event, 0) != WAIT_TIMEOUT; }
@@ -66,18 +81,26 @@ bool Downloader::OpenDownload(const wchar_t* url, ByteSink* sink) {
     error_ = DownloadStageError("internet_open-", ::GetLastError());
     return false;
   }
-  if (::InternetSetStatusCallbackW(session_.Get(), &RecordRedirect) == INTERNET_INVALID_STATUS_CALLBACK) {
+  for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                             INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
+    DWORD milliseconds = stall_timeout_ms_;
+    if (!::InternetSetOptionW(session_.Get(), option, &milliseconds, sizeof(milliseconds))) {
+      LOG_WARNING_WITH_CODE(::GetLastError()) << "Cannot limit the wait of option " << option;
+    }
+  }
+  if (::InternetSetStatusCallbackW(session_.Get(), &OnOpenStatus) == INTERNET_INVALID_STATUS_CALLBACK) {
     LOG_WARNING_WITH_CODE(::GetLastError()) << "SetStatusCallback failed";
   }
 
   const std::wstring headers = base::Utf8ToWide(DownloadRequestHeaders(base::GetOsVersionNumbers()));
+  OpenContext open_context = {&final_url_, stall_timeout_ms_};
   HINTERNET request = nullptr;
   DWORD open_error = 0;
   base::GuardedException caught;
   const bool returned = base::RunWithExceptionGuard(
       [&] {
         request = open_url_(session_.Get(), url, headers.c_str(), static_cast<DWORD>(-1), INTERNET_FLAG_RELOAD,
-                            reinterpret_cast<DWORD_PTR>(&final_url_));
+                            reinterpret_cast<DWORD_PTR>(&open_context));
         open_error = ::GetLastError();
       },
       &caught);

@@ -27,6 +27,11 @@ class Downloader {
   using OpenUrlFunction = HINTERNET(WINAPI*)(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWORD headers_length,
                                              DWORD flags, DWORD_PTR context);
 
+  // A stalled server must not hold the installation: opening the connection, sending the request
+  // and each wait for the next bytes of the answer end after this long. Slow links still send
+  // something every few seconds; a server silent for this long is taken as gone.
+  static constexpr DWORD kStallTimeoutMs = 30000;
+
   Downloader();
   virtual ~Downloader();
   Downloader(const Downloader&) = delete;
@@ -57,6 +62,7 @@ class Downloader {
 
   void set_file_pointer_function_for_testing(SetFilePointerFunction function) { set_file_pointer_ = function; }
   void set_open_url_function_for_testing(OpenUrlFunction function) { open_url_ = function; }
+  void set_stall_timeout_for_testing(DWORD milliseconds) { stall_timeout_ms_ = milliseconds; }
 
  private:
   bool DownloadToSink(const std::string& url, ByteSink* sink, HANDLE cancel_event);
@@ -72,6 +78,7 @@ class Downloader {
   base::ScopedInternetHandle session_;
   base::ScopedInternetHandle request_;
   std::unique_ptr<char[]> buffer_;
+  DWORD stall_timeout_ms_ = kStallTimeoutMs;
   SetFilePointerFunction set_file_pointer_;
   OpenUrlFunction open_url_;
 };
