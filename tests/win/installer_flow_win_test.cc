@@ -527,6 +527,9 @@ TEST_F(InstallerFlowTest, StopWhileSetupRunsEndsTheThreadWithItsSummary) {
     test::ScopedLogCapture log;
     EXPECT_TRUE(installer->WaitForInstallAsync());
     EXPECT_EQ(log.Logged("Stopped waiting for setup due to stop event."), !c.setup_ends);
+    // The summary went out whole, stop or no stop.
+    for (const auto& line : log.lines())
+      EXPECT_EQ(line.message.rfind("Cannot report installation status:", 0), std::string::npos) << line.message;
     const auto summaries = Summaries(installer->installation_id());
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_EQ(summaries[0].at("result"), c.setup_ends ? "success" : "failed");

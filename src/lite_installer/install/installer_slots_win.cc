@@ -56,8 +56,9 @@ bool Installer::Download(const std::string& url, installer::ByteSink* sink, std:
   LOG(INFO) << "Attempt to download module: " << url;
   sink->Reset();
   const std::wstring wide_url = WidenUrlBytes(url);
-  return installer::DownloadWithProgress(wide_url.c_str(), sink, error, final_url, nullptr, stop_event(), nullptr,
-                                         nullptr);
+  // The installation's summary, its last step: a stop (the window closing) is what it reports, so
+  // the stop does not cut it short. The downloader's stall limit bounds it.
+  return installer::DownloadWithProgress(wide_url.c_str(), sink, error, final_url, nullptr, nullptr, nullptr, nullptr);
 }
 
 bool Installer::ExtractResourceToFile(int resource_id, const std::wstring& path) {
