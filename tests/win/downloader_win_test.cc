@@ -267,6 +267,33 @@ TEST_F(DownloaderTest, ASinkThatRefusesABlockEndsTheDownload) {
   EXPECT_EQ(sink.count(), 0u);
 }
 
+// Writes half of what it is given, as WriteFile does on a volume that fills up, and says it succeeded.
+BOOL WINAPI WriteHalf(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  return ::WriteFile(file, data, size / 2, written, overlapped);
+}
+
+// A block written in part leaves neither the count nor the file past the last whole block, so a
+// download resumed from the kept file continues where the file ends.
+TEST(FileByteSinkTest, ABlockWrittenInPartIsCutOffAgain) {
+  test::ScopedTempDir dir;
+  const std::wstring path = dir.path() + L"partial";
+  {
+    base::ScopedHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file.IsValid());
+    FileByteSink sink(file.Get());
+    ASSERT_TRUE(sink.Write("abcd", 4));
+    sink.set_write_function_for_testing(&WriteHalf);
+    EXPECT_FALSE(sink.Write("efghij", 6));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(sink.count(), 4u);
+    sink.set_write_function_for_testing(&::WriteFile);
+    ASSERT_TRUE(sink.Write("XY", 2));
+    EXPECT_EQ(sink.count(), 6u);
+  }
+  EXPECT_EQ(test::ReadFileBytes(path), "abcdXY");
+}
+
 // Positions with InternetSetFilePointer's form; remembers what it was asked.
 struct FakePositioner {
   static DWORD WINAPI Land(HINTERNET, LONG distance, PVOID high, DWORD method, DWORD_PTR) {

@@ -4,9 +4,21 @@ namespace installer {
 
 bool FileByteSink::Write(const void* data, size_t size) {
   DWORD written = 0;
-  if (!::WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr) || written != size) return false;
-  count_ += static_cast<uint32_t>(size);
-  return true;
+  const bool wrote = write_(file_, data, static_cast<DWORD>(size), &written, nullptr) != FALSE;
+  if (wrote && written == size) {
+    count_ += static_cast<uint32_t>(size);
+    return true;
+  }
+  if (written != 0) {
+    // Back to the counted end. A write that claimed success wrote less because the volume is full.
+    const DWORD error = wrote ? static_cast<DWORD>(ERROR_DISK_FULL) : ::GetLastError();
+    LARGE_INTEGER end = {};
+    end.QuadPart = count_;
+    ::SetFilePointerEx(file_, end, nullptr, FILE_BEGIN);
+    ::SetEndOfFile(file_);
+    ::SetLastError(error);
+  }
+  return false;
 }
 
 bool FileByteSink::Reset() {
