@@ -30,6 +30,10 @@ def clean_installation(build, work):
                    "--abt-update-path=", "--verbose-logging", "--do-not-launch-browser"):
         check(run.received is not None and switch in run.received, f"clean: {switch} missing from setup's command line")
     check(len(run.markers) == 1, f"clean: the stand-in ran {len(run.markers)} times")
+    checked = [r for r in run.requests if "collector_problems" in r]
+    check(len(checked) >= len(CLEAN_EVENTS) + 1, f"clean: only {len(checked)} statistics and summary requests checked")
+    for r in checked:
+        check(r["collector_problems"] == [], f"clean: a collector rejects {r['path']}: {r['collector_problems']}")
     check(run.logged("Verification succeeded: "), "clean: no \"Verification succeeded: \" line")
     # Written before setup ran; a success removes all but the two seed paths, which the browser reads later.
     for name in KEPT_ON_SUCCESS:

@@ -262,6 +262,53 @@ def decode_stat_path(path):
     return elements
 
 
+STATS_USER_AGENT = "Korvel.Browser installer"
+DOWNLOAD_USER_AGENT = "Korvel.Browser lite installer"
+# What an escaped URL segment may hold: unreserved characters, the sub-delimiters the escape leaves
+# alone, and well-formed percent escapes.
+SEGMENT_TEXT = re.compile(r"^(?:[A-Za-z0-9._~!$'()*+;:@&_]|%[0-9A-Fa-f]{2})*$")
+STATS_HEAD = re.compile(r"^/installstats/send/dtype=stred/pid=457/cid=(\d+)/path=([A-Za-z_]+)(?:/vars=([^/]*))?/\*$")
+
+
+def collector_problems(path, query, headers):
+    """What a real collector would reject in a statistics event or a summary request, as a list of
+    texts (empty when it would take the request): the user agent, the shape of the path, the order
+    of the elements, and escaping (a value escaped once, with no raw separator left in it)."""
+    problems = []
+    agent = headers.get("User-Agent", "")
+    if path.startswith(STATS_PREFIX):
+        if agent != STATS_USER_AGENT:
+            problems.append("user agent %r" % agent)
+        match = STATS_HEAD.match(path)
+        if not match:
+            return problems + ["path shape"]
+        keys = []
+        for element in match.group(3).split(",") if match.group(3) else []:
+            if not element.startswith("-") or element.count("=") != 1:
+                problems.append("element %r is not -key=value" % element)
+                continue
+            key, _, value = element[1:].partition("=")
+            for part in (key, value):
+                if not SEGMENT_TEXT.match(part):
+                    problems.append("element %r is not escaped once" % element)
+                    break
+            keys.append(urllib.parse.unquote(key).encode("utf-8"))
+        if keys != sorted(keys):
+            problems.append("elements out of key order")
+        if len(set(keys)) != len(keys):
+            problems.append("a key twice")
+    elif path == SUMMARY_PATH:
+        if agent != DOWNLOAD_USER_AGENT:
+            problems.append("user agent %r" % agent)
+        names = [pair.partition("=")[0] for pair in query.split("&")] if query else []
+        if names[:3] != ["ui", "result", "time"]:
+            problems.append("parameters %r do not start with ui, result, time" % names)
+        params = decode_query(query)
+        if params.get("result") not in ("success", "failed", "cancelled"):
+            problems.append("result %r" % params.get("result"))
+    return problems
+
+
 def decode_query(query):
     return dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
 
@@ -462,6 +509,8 @@ class Handler(BaseHTTPRequestHandler):
             event = decode_stat_path(resource_path)
             entry["vars"] = event.pop("vars", {})
             entry["event"] = event
+        if resource_path.startswith(STATS_PREFIX) or resource_path == SUMMARY_PATH:
+            entry["collector_problems"] = collector_problems(resource_path, query, self.headers)
         if fault:
             entry["fault"] = fault.spec
 

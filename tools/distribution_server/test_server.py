@@ -323,6 +323,33 @@ class EndpointTest(unittest.TestCase):
                 self.assertEqual(self.server.request("GET", path)[0], 200)
         self.assertEqual(self.server.request("GET", "/no/such/thing")[0], 404)
 
+    def test_collector_checks_statistics_and_summaries(self):
+        head = "/installstats/send/dtype=stred/pid=457/cid=72992/path=extended_stat"
+        stats_agent = {"User-Agent": "Korvel.Browser installer"}
+        download_agent = {"User-Agent": "Korvel.Browser lite installer"}
+        cases = (  # (path, headers, the problems the record must name: none for a good request)
+            (head + "/vars=-action=download,-brand_id=korvel,-partner_id=example_partner,"
+             "-testids=12%3B34%2F5/*", stats_agent, []),
+            (head + "/*", stats_agent, []),
+            (head + "/vars=-action=download/*", {"User-Agent": "Other"}, ["user agent 'Other'"]),
+            (head + "/vars=-brand_id=korvel,-action=download/*", stats_agent, ["elements out of key order"]),
+            (head + "/vars=-partner_id=example-partner/*", stats_agent,
+             ["element '-partner_id=example-partner' is not escaped once"]),
+            (head + "/vars=-error=a%20b%2/*", stats_agent, ["element '-error=a%20b%2' is not escaped once"]),
+            (head + "/vars=action=download/*", stats_agent, ["element 'action=download' is not -key=value"]),
+            ("/installstats/send/dtype=stred/pid=1/cid=72992/path=extended_stat/*", stats_agent, ["path shape"]),
+            ("/get/browser/install?ui=A&result=success&time=3&download_time=1", download_agent, []),
+            ("/get/browser/install?result=success&ui=A&time=3", download_agent,
+             ["parameters ['result', 'ui', 'time'] do not start with ui, result, time"]),
+            ("/get/browser/install?ui=A&result=done&time=3", stats_agent,
+             ["user agent 'Korvel.Browser installer'", "result 'done'"]),
+        )
+        for n, (path, headers, problems) in enumerate(cases):
+            with self.subTest(path=path):
+                self.assertEqual(self.server.request("GET", path, dict(headers, **{"X-Case": str(n)}))[0], 200)
+                record = [r for r in self.server.records() if r["headers"].get("X-Case") == str(n)][-1]
+                self.assertEqual(record["collector_problems"], problems)
+
     def test_pattern_bodies_of_any_size(self):
         for path, size in (("/_pattern/0", 0), ("/_pattern/1000", 1000),
                            ("/any/prefix/_pattern/70000?q=1", 70000)):
