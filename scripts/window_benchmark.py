@@ -11,7 +11,6 @@ names a prefix prepared for it), each measured by the UI driver from outside:
 
 Usage: window_benchmark.py BUILD_DIR [ROUNDS]
 """
-import os
 import pathlib
 import re
 import statistics

@@ -15,7 +15,7 @@ import sys
 from checks import check, run_cases
 from silent_install import run_silent_install
 
-INSTALL, ESCAPE, CLOSE, STAGE_LABEL, PROGRESS_BAR = 1, 2, 213, 224, 215
+INSTALL, CLOSE, STAGE_LABEL, PROGRESS_BAR = 1, 213, 224, 215
 PROCEED, STOP = 1, 212  # the cancel confirmation's buttons
 # A start with one of setup's own non-install switches never restarts itself elevated: setup then
 # runs directly under the installer and its exit code is the installer's.
