@@ -451,13 +451,13 @@ TEST_F(DownloaderTest, DistributionServerFaults) {
   struct Case {
     const char* prefix;
     bool succeeds;
-    const char* error;  // the whole error, or its stage prefix when it ends in '-'
+    const char* error;  // the whole error, or its prefix when it ends in '-' or '_'
   };
   const Case cases[] = {
       {"/f404/", false, "final_query_info-404-"},
       {"/f500/", false, "final_query_info-500-"},
       {"/fcut/", false, "internet_read-12031"},
-      {"/freset/", false, "internet_read-12031"},
+      {"/freset/", false, "internet_"},  // the reset may meet the open or a read
       {"/fchunked/", true, ""},
       {"/flie/", false, "internet_read-12031"},
       {"/fredirect/", true, ""},
@@ -474,7 +474,7 @@ TEST_F(DownloaderTest, DistributionServerFaults) {
     EXPECT_EQ(DownloadWithProgress(wide_url.c_str(), &sink, &error, &final_url, &length, nullptr, nullptr, nullptr),
               c.succeeds);
     const std::string expected_error = c.error;
-    if (!expected_error.empty() && expected_error.back() == '-')
+    if (!expected_error.empty() && (expected_error.back() == '-' || expected_error.back() == '_'))
       EXPECT_EQ(error.rfind(expected_error, 0), 0u) << error;
     else
       EXPECT_EQ(error, expected_error);
@@ -482,7 +482,11 @@ TEST_F(DownloaderTest, DistributionServerFaults) {
       EXPECT_EQ(sink.bytes(), archive);
       // A chunked body announces no length.
       EXPECT_EQ(length, std::string(c.prefix) == "/fchunked/" ? 0u : archive.size());
-    } else if (std::string(c.prefix) == "/fcut/" || std::string(c.prefix) == "/freset/") {
+    } else if (std::string(c.prefix) == "/freset/") {
+      // A reset may discard what arrived but was not read yet: some start of the body, or nothing.
+      EXPECT_LE(sink.count(), 5000u);
+      EXPECT_TRUE(sink.bytes() == archive.substr(0, sink.count()));
+    } else if (std::string(c.prefix) == "/fcut/") {
       // The downloader hands on what arrived; the caller decides what a partial body is worth.
       EXPECT_EQ(sink.bytes(), archive.substr(0, 5000));
     } else if (std::string(c.prefix) == "/flie/") {

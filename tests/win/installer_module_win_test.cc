@@ -510,7 +510,8 @@ TEST_F(InstallerModuleTest, OlderSystemsGetTheirFixedAddress) {
                              {SetupUrl("/ok/") + "?from_installer=true", 3}}));
 }
 
-TEST_F(InstallerModuleTest, SingleDownloadStartsAfreshAndHonoursTheStopEvent) {
+// The single download is the summary, the installation's last step: a stop does not cut it short.
+TEST_F(InstallerModuleTest, SingleDownloadStartsAfreshAndGoesOutAfterAStop) {
   auto installer = MakeInstaller(nullptr);
   installer::StringByteSink sink;
   ASSERT_TRUE(sink.Write("stale", 5));
@@ -525,8 +526,8 @@ TEST_F(InstallerModuleTest, SingleDownloadStartsAfreshAndHonoursTheStopEvent) {
   EXPECT_TRUE(log.Logged("Attempt to download module: " + url));
 
   ::SetEvent(installer->stop_event());
-  EXPECT_FALSE(installer->Download(url, &sink, &error, &final_url));
-  EXPECT_LT(sink.count(), archive_.size());
+  EXPECT_TRUE(installer->Download(url, &sink, &error, &final_url));
+  EXPECT_EQ(sink.bytes(), archive_);
   // A single download reports no attempt.
   EXPECT_TRUE(Events().empty());
 }
