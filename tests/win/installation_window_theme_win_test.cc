@@ -13,6 +13,7 @@
 #include "lite_installer/graphics_runtime_win.h"
 #include "lite_installer/ui/installation_window_layout.h"
 #include "lite_installer/ui/installation_window_theme_win.h"
+#include "lite_installer/ui/picture_preload_win.h"
 #include "test_support_win.h"
 
 namespace lite_installer {
@@ -144,6 +145,24 @@ TEST(InstallationWindowThemeTest, FontsAndPicturesAtTheScaleFactor) {
   LOGBRUSH brush = {};
   ASSERT_TRUE(::GetObjectW(theme.BackgroundBrush(), sizeof(brush), &brush));
   EXPECT_EQ(brush.lbColor, RGB(207, 207, 207));
+}
+
+TEST(InstallationWindowThemeTest, PreloadedPicturesAreTheThemesOwn) {
+  GraphicsRuntime runtime;
+  InstallationWindowThemeBase theme(ThemeInputs(), Layout(), 1.5);
+  const auto same = [](const ResourceBitmap& a, const ResourceBitmap& b) {
+    return !a.empty() && a.Width() == b.Width() && a.Height() == b.Height() && a.scale() == b.scale();
+  };
+  {
+    PicturePreload preload(theme, {ThemeImage::kWindowBackground, ThemeImage::kShadowTopLeft, ThemeImage::kLogo});
+    EXPECT_TRUE(same(preload.Take(ThemeImage::kLogo), theme.LoadImage(ThemeImage::kLogo)));
+    EXPECT_TRUE(same(preload.Take(ThemeImage::kWindowBackground), theme.LoadImage(ThemeImage::kWindowBackground)));
+    // Asked again, or never listed: decoded on the spot.
+    EXPECT_TRUE(same(preload.Take(ThemeImage::kLogo), theme.LoadImage(ThemeImage::kLogo)));
+    EXPECT_TRUE(same(preload.Take(ThemeImage::kCheckBoxSprite), theme.LoadImage(ThemeImage::kCheckBoxSprite)));
+  }
+  // Gone before anything was taken: it waits for its thread, which may still be decoding.
+  PicturePreload untouched(theme, {ThemeImage::kWindowBackground, ThemeImage::kProgressBackground});
 }
 
 }  // namespace

@@ -69,6 +69,13 @@ LiteMainWindow::LiteMainWindow(const BrandPackageInfo& brand, const DistribInfoP
     : MainWindow(brand, params, std::move(environment)) {
   layout_ = InstallationWindowLayout::Create(version(), brand, params);
   theme_ = std::make_unique<InstallationWindowThemeBase>(theme_inputs(), layout_, factor());
+  preload_ = std::make_unique<PicturePreload>(
+      *theme_, std::vector<ThemeImage>{
+                   ThemeImage::kWindowBackground, ThemeImage::kLogo, ThemeImage::kMinimizeGlyph,
+                   ThemeImage::kInstallButtonSprite, ThemeImage::kCloseButtonSprite, ThemeImage::kMinimizeButtonSprite,
+                   ThemeImage::kCheckBoxSprite, ThemeImage::kShadowTopLeft, ThemeImage::kShadowTopEdge,
+                   ThemeImage::kShadowTopRight, ThemeImage::kShadowRightEdge, ThemeImage::kShadowBottomRight,
+                   ThemeImage::kShadowBottomEdge, ThemeImage::kShadowBottomLeft, ThemeImage::kShadowLeftEdge});
   StartInstaller(start_early);
 }
 
@@ -97,10 +104,12 @@ void LiteMainWindow::PlaceButton(const ImageButton& button, const LayoutRect& de
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+ResourceBitmap LiteMainWindow::Picture(ThemeImage picture) { return preload_->Take(picture); }
+
 void LiteMainWindow::LoadTexts() {
-  background_ = theme_->LoadImage(ThemeImage::kWindowBackground);
-  logo_ = theme_->LoadImage(ThemeImage::kLogo);
-  minimize_glyph_ = theme_->LoadImage(ThemeImage::kMinimizeGlyph);
+  background_ = Picture(ThemeImage::kWindowBackground);
+  logo_ = Picture(ThemeImage::kLogo);
+  minimize_glyph_ = Picture(ThemeImage::kMinimizeGlyph);
   const auto set = [this](int id, int string_id) {
     ::SetDlgItemTextW(window(), id, WindowString(language(), string_id).c_str());
   };
@@ -166,20 +175,19 @@ void LiteMainWindow::CreateLicenceText() {
 
 void LiteMainWindow::CreateControls() {
   const auto control = [this](int id) { return ::GetDlgItem(window(), id); };
-  install_button_ =
-      std::make_unique<StretchButton>(control(kInstallId), theme_->LoadImage(ThemeImage::kInstallButtonSprite),
-                                      background_, install_font_, kWhite, /*cap_width=*/0);
+  install_button_ = std::make_unique<StretchButton>(control(kInstallId), Picture(ThemeImage::kInstallButtonSprite),
+                                                    background_, install_font_, kWhite, /*cap_width=*/0);
   close_button_ =
-      std::make_unique<ImageButton>(control(kCloseId), theme_->LoadImage(ThemeImage::kCloseButtonSprite), background_);
+      std::make_unique<ImageButton>(control(kCloseId), Picture(ThemeImage::kCloseButtonSprite), background_);
   close_proxy_ = std::make_unique<AccessibleProxy>(close_button_->window());
   close_proxy_->Set(kRolePushButton, WindowString(language(), kCloseNameStringId), std::wstring());
-  minimize_button_ = std::make_unique<ImageButton>(control(kMinimizeId),
-                                                   theme_->LoadImage(ThemeImage::kMinimizeButtonSprite), background_);
+  minimize_button_ =
+      std::make_unique<ImageButton>(control(kMinimizeId), Picture(ThemeImage::kMinimizeButtonSprite), background_);
   minimize_proxy_ = std::make_unique<AccessibleProxy>(minimize_button_->window());
   minimize_proxy_->Set(kRolePushButton, WindowString(language(), kMinimizeNameStringId), std::wstring());
 
   const bool own_draw = !AreVisualStylesOn();
-  const ResourceBitmap sprite = theme_->LoadImage(ThemeImage::kCheckBoxSprite);
+  const ResourceBitmap sprite = Picture(ThemeImage::kCheckBoxSprite);
   bool make_default = brand().make_browser_default();
   if (start_early()) {
     const auto& supported = environment().default_browser_supported;
@@ -258,7 +266,7 @@ void LiteMainWindow::DrawShadow() {
   };
   if (!shadow_) {
     std::array<ResourceBitmap, 8> pieces;
-    for (size_t i = 0; i < pieces.size(); ++i) pieces[i] = theme_->LoadImage(kPieces[i]);
+    for (size_t i = 0; i < pieces.size(); ++i) pieces[i] = Picture(kPieces[i]);
     shadow_ = std::make_unique<WindowShadow>(std::move(pieces), ScaleInt(layout_->GetShadowInset(), factor()), factor(),
                                              version() >= base::VERSION_WIN8);
   }

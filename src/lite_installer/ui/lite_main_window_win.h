@@ -20,6 +20,7 @@
 #include "lite_installer/ui/installation_window_theme_win.h"
 #include "lite_installer/ui/link_label_win.h"
 #include "lite_installer/ui/main_window_win.h"
+#include "lite_installer/ui/picture_preload_win.h"
 #include "lite_installer/ui/progress_bar_win.h"
 #include "lite_installer/ui/resource_bitmap_win.h"
 #include "lite_installer/ui/slide_show_win.h"
@@ -79,9 +80,13 @@ class LiteMainWindow : public MainWindow {
   void PlaceSendStatisticsLinks();
   void PaintProgressScreen(HDC dc, const RECT& rect);
   std::unique_ptr<BackgroundSlidesPack> CreateSlidesPack() const;
+  // One of the first screen's pictures, from the preload.
+  ResourceBitmap Picture(ThemeImage picture);
 
   std::shared_ptr<InstallationWindowLayout> layout_;
   std::unique_ptr<InstallationWindowThemeBase> theme_;
+  // The first screen's pictures, decoded while the dialog is created.
+  std::unique_ptr<PicturePreload> preload_;
 
   HFONT title_font_ = nullptr;
   HFONT install_font_ = nullptr;
