@@ -4,7 +4,8 @@ names a prefix prepared for it), each measured by the UI driver from outside:
 
 - start-up: process start to the end of the first screen's first paint, for lite_installer.exe
   and for the floor, a bare window painting one bitmap (paint_floor.exe); interleaved rounds,
-  medians and their ratio (goal: at most 1.5);
+  medians and their ratio (goal: at most 1.5); and, for the installer, the time its dialog was
+  created (still hidden): what the start-up sequence before the window takes;
 - responsiveness: while the setup archive downloads (the local distribution server sends it slowly),
   the window answers the driver's probe messages; the median, 99th percentile and largest delay of
   each round (goal: 99th percentile at most 50 ms).
@@ -27,10 +28,10 @@ def driver(build, steps, program, *args):
     return result.stdout
 
 
-def painted_ms(output):
-    match = re.search(r"painted ([\d.]+) ms after the start", output)
+def ms_after_start(output, what="painted"):
+    match = re.search(what + r" ([\d.]+) ms after the start", output)
     if not match:
-        raise SystemExit("no paint time in:\n" + output)
+        raise SystemExit(f"no {what} time in:\n" + output)
     return float(match.group(1))
 
 
@@ -44,14 +45,16 @@ def main():
     try:
         # One start each first, not counted: the prefix's first process start loads what later ones share.
         driver(build, ["window:KorvelPaintFloor", "painted", "close", "exit"], build / "bin" / "paint_floor.exe")
-        floor, window = [], []
+        floor, window, created = [], [], []
         server = Server(work, build / "bin" / "standin" / "standin_setup.exe")
         try:
             driver(build, ["dialog", "painted", "click:213", "exit"], installer)
             for _ in range(rounds):
-                floor.append(painted_ms(driver(build, ["window:KorvelPaintFloor", "painted", "close", "exit"],
+                floor.append(ms_after_start(driver(build, ["window:KorvelPaintFloor", "painted", "close", "exit"],
                                                build / "bin" / "paint_floor.exe")))
-                window.append(painted_ms(driver(build, ["dialog", "painted", "click:213", "exit"], installer)))
+                output = driver(build, ["created:#32770", "dialog", "painted", "click:213", "exit"], installer)
+                created.append(ms_after_start(output, "created"))
+                window.append(ms_after_start(output))
         finally:
             server.close()
         print(f"start-up to the end of the first paint, medians of {rounds} interleaved rounds:")
@@ -59,6 +62,8 @@ def main():
         print(f"  lite_installer.exe, first screen          {statistics.median(window):8.1f} ms")
         print(f"  ratio                                     {statistics.median(window) / statistics.median(floor):8.2f}"
               "  (goal: at most 1.5)")
+        print(f"  of which before its dialog exists         {statistics.median(created):8.1f} ms"
+              f"  ({statistics.median(created) / statistics.median(floor):.2f} x the floor)")
 
         print("responsiveness while the archive downloads (200 probes 20 ms apart per round):")
         server = Server(work, build / "bin" / "standin" / "standin_setup.exe",

@@ -8,6 +8,8 @@
 //   dialog            a visible dialog (class #32770) of the program, other than the current window,
 //                     becomes the current window; the first one found is the main window
 //   window:CLASS      a visible top-level window of that class becomes the current window
+//   created:CLASS     waits until the program has a top-level window of that class, shown or not,
+//                     then prints "created N ms after the start"
 //   main              the main window becomes the current window again
 //   text:ID           prints "text ID: <text>" of the current window's control ID (0: the window)
 //   wait-text:ID=TEXT waits until that control's text is TEXT
@@ -44,6 +46,7 @@ struct Search {
   DWORD process_id;
   std::wstring class_name;
   HWND except;
+  bool visible_only;
   HWND found;
 };
 
@@ -51,7 +54,8 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
   Search* search = reinterpret_cast<Search*>(parameter);
   DWORD process = 0;
   ::GetWindowThreadProcessId(window, &process);
-  if (process != search->process_id || window == search->except || !::IsWindowVisible(window)) return TRUE;
+  if (process != search->process_id || window == search->except) return TRUE;
+  if (search->visible_only && !::IsWindowVisible(window)) return TRUE;
   wchar_t class_name[256] = {};
   ::GetClassNameW(window, class_name, 256);
   if (search->class_name != class_name) return TRUE;
@@ -59,15 +63,23 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
   return FALSE;
 }
 
-HWND WaitForWindow(DWORD process_id, HANDLE process, const std::wstring& class_name, DWORD timeout_ms, HWND except) {
+HWND WaitForWindow(DWORD process_id, HANDLE process, const std::wstring& class_name, DWORD timeout_ms, HWND except,
+                   bool visible_only = true) {
   const DWORD start = ::GetTickCount();
   while (::GetTickCount() - start < timeout_ms) {
-    Search search = {process_id, class_name, except, nullptr};
+    Search search = {process_id, class_name, except, visible_only, nullptr};
     ::EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
     if (search.found) return search.found;
-    if (::WaitForSingleObject(process, 5) == WAIT_OBJECT_0) return nullptr;
+    if (::WaitForSingleObject(process, visible_only ? 5 : 1) == WAIT_OBJECT_0) return nullptr;
   }
   return nullptr;
+}
+
+double MillisecondsSince(const LARGE_INTEGER& started) {
+  LARGE_INTEGER now = {}, frequency = {};
+  ::QueryPerformanceCounter(&now);
+  ::QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(now.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 std::string Utf8(const std::wstring& text) {
@@ -219,6 +231,10 @@ int wmain(int argc, wchar_t** argv) {
       current = found;
       if (!main_window) main_window = found;
       printf("window found\n");
+    } else if (StartsWith(step, L"created:", &value)) {
+      if (!WaitForWindow(process.dwProcessId, process.hProcess, value, timeout_ms, nullptr, /*visible_only=*/false))
+        return Fail(process.hProcess, step, "no such window");
+      printf("created %.1f ms after the start\n", MillisecondsSince(started));
     } else if (step == L"main") {
       if (!main_window) return Fail(process.hProcess, step, "no main window");
       current = main_window;
@@ -260,11 +276,7 @@ int wmain(int argc, wchar_t** argv) {
               process.hProcess, timeout_ms,
               [&] { return ::IsWindowVisible(window) && !::GetUpdateRect(window, nullptr, FALSE); }, 5))
         return Fail(process.hProcess, step, "not painted");
-      LARGE_INTEGER now = {}, frequency = {};
-      ::QueryPerformanceCounter(&now);
-      ::QueryPerformanceFrequency(&frequency);
-      printf("painted %.1f ms after the start\n",
-             1000.0 * static_cast<double>(now.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart));
+      printf("painted %.1f ms after the start\n", MillisecondsSince(started));
     } else if (step == L"close") {
       if (!current || !::PostMessageW(current, WM_CLOSE, 0, 0)) return Fail(process.hProcess, step, "not posted");
     } else if (step == L"gone") {
