@@ -211,13 +211,15 @@ bool ScopedCrashReporter::Impl::SendReport() {
 #if defined(KORVEL_LOCAL_FLAVOUR)
   // Test builds announce the body's length, counted by reading the same body once before sending it:
   // Wine's WinHTTP drops what is written after a request announced with no length, which a chunked
-  // upload is. Release builds send the body chunked.
-  const int64_t length = CountHttpBodyBytes(body.GetBodyStream().get());
-  if (length < 0) {
-    LOG(ERROR) << "The crash report body could not be read";
-    return false;
+  // upload is. Release builds send the body chunked, and so does a test that asks for it.
+  if (!chunked_for_testing_) {
+    const int64_t length = CountHttpBodyBytes(body.GetBodyStream().get());
+    if (length < 0) {
+      LOG(ERROR) << "The crash report body could not be read";
+      return false;
+    }
+    transport.SetHeader("Content-Length", std::to_string(length));
   }
-  transport.SetHeader("Content-Length", std::to_string(length));
 #endif
   transport.SetBodyStream(body.GetBodyStream());
   transport.SetTimeout(kUploadTimeoutSeconds);

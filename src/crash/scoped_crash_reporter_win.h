@@ -69,6 +69,9 @@ class ScopedCrashReporter::Impl {
   const CrashGuid& report_id() const { return report_id_; }
   bool filter_installed() const { return filter_installed_; }
 
+  // The test builds announce the body's length; this sends it chunked, as the release builds do.
+  void set_chunked_for_testing() { chunked_for_testing_ = true; }
+
  private:
   std::wstring dump_path_;
   base::ScopedModule dbghelp_;
@@ -87,6 +90,7 @@ class ScopedCrashReporter::Impl {
   const std::string upload_base_url_;
   // Made while the reporter is set up, like everything else the filter needs from a DLL.
   std::string user_agent_;
+  bool chunked_for_testing_ = false;
 };
 
 }  // namespace upload_file_minicrashpad
