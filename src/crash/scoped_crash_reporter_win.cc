@@ -22,7 +22,6 @@ namespace {
 ScopedCrashReporter::Impl* g_impl = nullptr;
 
 constexpr char kReservedFileKey[] = "upload_file_minidump";
-constexpr double kUploadTimeoutSeconds = 60;
 // How long a second crashing thread waits for the report of the first. The upload's time-outs bound
 // each of its steps, not the whole of it, so this is a limit of its own: long enough for a dump sent
 // over a slow line, short enough that a report that hangs does not keep a dead process forever.

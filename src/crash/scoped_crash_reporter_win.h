@@ -21,6 +21,10 @@ class ScopedCrashReporter {
  public:
   class Impl;
 
+  // Each step of the upload (name resolution, connection, sending, the wait for the answer) ends
+  // after this long: a collector that stalls cannot keep a crashed process alive for long.
+  static constexpr double kUploadTimeoutSeconds = 60;
+
   // |upload_base_url| is the crash-collection endpoint's address (the report goes to its "/submit");
   // |version| the program's own version.
   ScopedCrashReporter(const std::string& upload_base_url, const std::string& version);
