@@ -22,7 +22,7 @@ import urllib.parse
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SERVER = ROOT / "tools" / "distribution_server" / "server.py"
 WINE_RUN = ROOT / "scripts" / "wine_run.sh"
-# The local flavour's port unless the build tree chose another (KORVEL_LOCAL_PORT).
+# The local flavour's port unless the installer was built for another (KORVEL_LOCAL_PORT).
 LOCAL_PORT = 18451
 BROWSER_KEY = r"HKCU\Software\Korvel\KorvelBrowser"
 # A log line: time, process:thread, severity, message, and the function and line where one is named
@@ -44,10 +44,11 @@ def prefix_temp_dir(prefix):
 
 
 def local_port(build_dir):
-    """The port every endpoint of the build tree's installer is on: its KORVEL_LOCAL_PORT."""
-    cache = pathlib.Path(build_dir) / "CMakeCache.txt"
-    text = cache.read_text(errors="replace") if cache.exists() else ""
-    match = re.search(r"^KORVEL_LOCAL_PORT:[A-Z]+=(\d+)$", text, re.M)
+    """The port every endpoint of the installer in build_dir/bin is on, as it was built
+    (KORVEL_LOCAL_PORT): read from its built-in addresses, so that a copy of the program elsewhere
+    serves as well as the build tree."""
+    installer = pathlib.Path(build_dir) / "bin" / "lite_installer.exe"
+    match = re.search(rb"http://127\.0\.0\.1:(\d{1,5})", installer.read_bytes()) if installer.exists() else None
     return int(match.group(1)) if match else LOCAL_PORT
 
 
