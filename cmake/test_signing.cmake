@@ -14,6 +14,20 @@ add_custom_command(OUTPUT ${korvel_test_pki_done}
   COMMENT "Creating the test code-signing PKI"
   VERBATIM)
 
+# The local distribution server's HTTPS certificate for 127.0.0.1 and localhost, from the same root,
+# which the tests' Wine prefix trusts.
+set(KORVEL_TEST_SERVER_CERT ${KORVEL_TEST_PKI_DIR}/server_localhost.pem)
+set(KORVEL_TEST_SERVER_KEY ${KORVEL_TEST_PKI_DIR}/server_localhost.key)
+set(korvel_test_server_cert_done ${KORVEL_TEST_PKI_DIR}/.server_cert_complete)
+add_custom_command(OUTPUT ${korvel_test_server_cert_done}
+  COMMAND ${CMAKE_COMMAND} -E env OPENSSL=${KORVEL_OPENSSL}
+          ${CMAKE_SOURCE_DIR}/tools/test_pki/make_server_cert.sh ${KORVEL_TEST_PKI_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${korvel_test_server_cert_done}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/test_pki/make_server_cert.sh ${korvel_test_pki_done}
+  COMMENT "Issuing the test HTTPS server certificate"
+  VERBATIM)
+add_custom_target(test_server_cert ALL DEPENDS ${korvel_test_server_cert_done})
+
 set(korvel_signed_installer ${CMAKE_BINARY_DIR}/bin/lite_installer_signed.exe)
 add_custom_command(OUTPUT ${korvel_signed_installer}
   COMMAND ${CMAKE_COMMAND} -E remove -f ${korvel_signed_installer}.partial

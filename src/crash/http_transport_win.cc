@@ -196,6 +196,16 @@ bool HttpTransportWin::ExecuteSynchronously(std::string* response_body) {
     return false;
   }
 
+  // The wait for the answer's headers has a limit of its own (90 s by default on Windows, none in
+  // Wine's WinHTTP, which takes it from no other setting): a collector that takes the report and
+  // never answers gets the same time as every other step. A system that refuses the option keeps
+  // its own limit; the report is worth more than the bound.
+  DWORD answer_timeout_ms = static_cast<DWORD>(timeout_ms);
+  if (!winhttp.SetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answer_timeout_ms,
+                         sizeof(answer_timeout_ms))) {
+    LOG(WARNING) << WinHttpErrorText("WinHttpSetOption", ::GetLastError());
+  }
+
   // A redirected report would arrive somewhere else, or as a GET without its body: the answer to
   // this request is the answer.
   DWORD disabled_features = WINHTTP_DISABLE_REDIRECTS;

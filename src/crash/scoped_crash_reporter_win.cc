@@ -22,7 +22,6 @@ namespace {
 ScopedCrashReporter::Impl* g_impl = nullptr;
 
 constexpr char kReservedFileKey[] = "upload_file_minidump";
-constexpr double kUploadTimeoutSeconds = 60;
 // How long a second crashing thread waits for the report of the first. The upload's time-outs bound
 // each of its steps, not the whole of it, so this is a limit of its own: long enough for a dump sent
 // over a slow line, short enough that a report that hangs does not keep a dead process forever.
@@ -211,13 +210,15 @@ bool ScopedCrashReporter::Impl::SendReport() {
 #if defined(KORVEL_LOCAL_FLAVOUR)
   // Test builds announce the body's length, counted by reading the same body once before sending it:
   // Wine's WinHTTP drops what is written after a request announced with no length, which a chunked
-  // upload is. Release builds send the body chunked.
-  const int64_t length = CountHttpBodyBytes(body.GetBodyStream().get());
-  if (length < 0) {
-    LOG(ERROR) << "The crash report body could not be read";
-    return false;
+  // upload is. Release builds send the body chunked, and so does a test that asks for it.
+  if (!chunked_for_testing_) {
+    const int64_t length = CountHttpBodyBytes(body.GetBodyStream().get());
+    if (length < 0) {
+      LOG(ERROR) << "The crash report body could not be read";
+      return false;
+    }
+    transport.SetHeader("Content-Length", std::to_string(length));
   }
-  transport.SetHeader("Content-Length", std::to_string(length));
 #endif
   transport.SetBodyStream(body.GetBodyStream());
   transport.SetTimeout(kUploadTimeoutSeconds);

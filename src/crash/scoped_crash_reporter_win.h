@@ -21,6 +21,10 @@ class ScopedCrashReporter {
  public:
   class Impl;
 
+  // Each step of the upload (name resolution, connection, sending, the wait for the answer) ends
+  // after this long: a collector that stalls cannot keep a crashed process alive for long.
+  static constexpr double kUploadTimeoutSeconds = 60;
+
   // |upload_base_url| is the crash-collection endpoint's address (the report goes to its "/submit");
   // |version| the program's own version.
   ScopedCrashReporter(const std::string& upload_base_url, const std::string& version);
@@ -69,6 +73,9 @@ class ScopedCrashReporter::Impl {
   const CrashGuid& report_id() const { return report_id_; }
   bool filter_installed() const { return filter_installed_; }
 
+  // The test builds announce the body's length; this sends it chunked, as the release builds do.
+  void set_chunked_for_testing() { chunked_for_testing_ = true; }
+
  private:
   std::wstring dump_path_;
   base::ScopedModule dbghelp_;
@@ -87,6 +94,7 @@ class ScopedCrashReporter::Impl {
   const std::string upload_base_url_;
   // Made while the reporter is set up, like everything else the filter needs from a DLL.
   std::string user_agent_;
+  bool chunked_for_testing_ = false;
 };
 
 }  // namespace upload_file_minicrashpad

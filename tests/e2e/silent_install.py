@@ -22,6 +22,7 @@ import urllib.parse
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SERVER = ROOT / "tools" / "distribution_server" / "server.py"
 WINE_RUN = ROOT / "scripts" / "wine_run.sh"
+# The local flavour's port unless the installer was built for another (KORVEL_LOCAL_PORT).
 LOCAL_PORT = 18451
 BROWSER_KEY = r"HKCU\Software\Korvel\KorvelBrowser"
 # A log line: time, process:thread, severity, message, and the function and line where one is named
@@ -42,14 +43,23 @@ def prefix_temp_dir(prefix):
     raise SystemExit(f"no Temp directory under {users}")
 
 
+def local_port(build_dir):
+    """The port every endpoint of the installer in build_dir/bin is on, as it was built
+    (KORVEL_LOCAL_PORT): read from its built-in addresses, so that a copy of the program elsewhere
+    serves as well as the build tree."""
+    installer = pathlib.Path(build_dir) / "bin" / "lite_installer.exe"
+    match = re.search(rb"http://127\.0\.0\.1:(\d{1,5})", installer.read_bytes()) if installer.exists() else None
+    return int(match.group(1)) if match else LOCAL_PORT
+
+
 class Server:
     """The local distribution server on the local flavour's port, recording every request."""
 
-    def __init__(self, work_dir, archive, options=()):
+    def __init__(self, work_dir, archive, options=(), port=LOCAL_PORT):
         self.record = pathlib.Path(work_dir) / "record.jsonl"
         self.record.unlink(missing_ok=True)
         self.process = subprocess.Popen(
-            [sys.executable, str(SERVER), "--port", str(LOCAL_PORT), "--time-limit", "600", "--archive", str(archive),
+            [sys.executable, str(SERVER), "--port", str(port), "--time-limit", "600", "--archive", str(archive),
              "--record", str(self.record), *options],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.process.stdout.readline().strip()
@@ -159,7 +169,7 @@ def run_silent_install(build_dir, archive, work_dir, installer_args=(), behaviou
     env = dict(os.environ, KORVEL_STANDIN_BEHAVIOUR=wine_path(work_dir / "behaviour.txt"), **(env_extra or {}))
 
     clear_registry_values(env)
-    server = Server(work_dir, archive, server_options)
+    server = Server(work_dir, archive, server_options, local_port(build_dir))
     try:
         started = time.monotonic()
         installer = str(build_dir / "bin" / "lite_installer.exe")

@@ -2,7 +2,7 @@
 // the test, the dump in another), a crash as the system reports it, and the uploads a crash server
 // CTest started has recorded (KORVEL_CRASH_SERVER_DIR names their directories: "accepting",
 // "failing" answering 500, "redirecting" answering 302, and "capturing", which gives up on a body
-// after a second).
+// after a second; "accepting" and "capturing" also listen over TLS).
 #ifndef TESTS_WIN_CRASH_REPORTER_TEST_SUPPORT_WIN_H_
 #define TESTS_WIN_CRASH_REPORTER_TEST_SUPPORT_WIN_H_
 

@@ -30,6 +30,10 @@ FixtureServer::FixtureServer(const wchar_t* variable, const wchar_t* name) {
     return;
   }
   origin_ = "http://127.0.0.1:" + port;
+  const std::string https_port = ReadFileBytes(dir_ + L"\\https_port");
+  // By name: Wine's check of a server certificate compares the host with the DNS names only, so
+  // "https://127.0.0.1" fails with 12038 although the certificate names that address too.
+  if (IsPort(https_port)) https_origin_ = "https://localhost:" + https_port;
 }
 
 std::wstring FixtureServer::WideUrl(const std::string& path) const { return base::Utf8ToWide(Url(path)); }
@@ -75,6 +79,14 @@ std::map<std::string, std::string> RecordTexts(const base::JsonValue& record, st
   const base::JsonValue* object = record.FindPath(dotted_path);
   if (!object) return texts;
   for (const auto& [key, value] : object->GetObject()) texts[key] = value.GetString();
+  return texts;
+}
+
+std::vector<std::string> RecordList(const base::JsonValue& record, std::string_view dotted_path) {
+  const base::JsonValue* array = record.FindPath(dotted_path);
+  if (!array || !array->is_array()) return {"(no array " + std::string(dotted_path) + ")"};
+  std::vector<std::string> texts;
+  for (const base::JsonValue& item : array->GetArray()) texts.push_back(item.GetString());
   return texts;
 }
 

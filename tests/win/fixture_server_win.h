@@ -31,6 +31,9 @@ class FixtureServer {
   const std::string& origin() const { return origin_; }
   std::string Url(const std::string& path) const { return origin_ + path; }
   std::wstring WideUrl(const std::string& path) const;
+  // The same endpoints over TLS ("https://localhost:PORT"), with a certificate from the test root the
+  // prefix trusts; empty when the server was started without its HTTPS listener.
+  const std::string& https_origin() const { return https_origin_; }
 
   // Every request recorded so far.
   std::vector<base::JsonValue> Records() const;
@@ -42,12 +45,16 @@ class FixtureServer {
  private:
   std::wstring dir_;
   std::string origin_;
+  std::string https_origin_;
 };
 
 // The text at |dotted_path| of a record (see base::JsonValue::FindPath); empty when absent.
 std::string RecordText(const base::JsonValue& record, std::string_view dotted_path);
 // The members of a record's object at |dotted_path| as texts; empty when absent.
 std::map<std::string, std::string> RecordTexts(const base::JsonValue& record, std::string_view dotted_path);
+// The items of a record's array at |dotted_path| as texts (such as "collector_problems"); one item
+// saying so when the array is absent.
+std::vector<std::string> RecordList(const base::JsonValue& record, std::string_view dotted_path);
 
 }  // namespace test
 

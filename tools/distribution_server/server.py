@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Local distribution server for the Korvel Browser lite installer.
 
-Serves every endpoint the installer's local flavour talks to on one loopback port: the setup
+Serves every endpoint the installer's local flavour talks to on one loopback port (and, with a
+certificate, the same over HTTPS on a second one): the setup
 archive (with Range support), the variations seed and ABT configuration with their headers, the
 server configuration and wallpaper bundles, background slides, legal and site pages, the
 statistics events, the installation summary and crash uploads (decoded and checked against the
@@ -18,6 +19,7 @@ import os
 import re
 import signal
 import socket
+import ssl
 import struct
 import sys
 import threading
@@ -80,6 +82,12 @@ faults (--fault FAULT, repeatable; PREFIX is matched against the start of the re
   gets the first fault, in command-line order, that matches it and has requests left.
   A crash upload that meets a status fault (status:/submit:500, status:/submit:302) is still
   read, checked, stored and recorded; only the answer changes. The 302 carries no Location.
+
+https (--https-port N with --tls-cert and --tls-key): every endpoint, fault and record as above
+also over TLS on a second port of 127.0.0.1; the faults' @K counts are shared by both listeners. A
+second start line, "serving on https://127.0.0.1:PORT", follows the first. cut, lie and nolength end
+the TLS session in order (close_notify, then close); reset sends no close_notify. Record lines say
+which listener took the request ("scheme": "http" or "https").
 
 bodies of a known size: any path ending in /_pattern/N answers N bytes (at most 64 MiB) whose
 byte i is i % 251; faults apply to it as to any other path, e.g. /cutme/_pattern/1000.
@@ -378,20 +386,16 @@ def text_response(status, text):
     return Response(status, (text + "\n").encode("utf-8"), "text/plain; charset=utf-8")
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-    block_on_close = False
-    allow_reuse_address = True
+class Distribution:
+    """What every listener of one server shares: the content, the faults and their counts, the
+    record and the crash directory, and the event that stops it all."""
 
     def __init__(self, options):
-        self.record_lock = threading.Lock()
-        self.record = None  # the base class closes the server when binding fails
-        super().__init__((HOST, options.port), Handler)
         self.options = options
         self.stopping = threading.Event()
         self.faults = FaultTable([Fault(spec) for spec in options.fault])
-        if options.record:
-            self.record = open(options.record, "a", encoding="utf-8")
+        self.record_lock = threading.Lock()
+        self.record = open(options.record, "a", encoding="utf-8") if options.record else None
         self.crash_dir = os.path.abspath(options.crash_dir or (
             os.path.dirname(os.path.abspath(options.record)) if options.record else os.getcwd()))
         self.crash_count = 0
@@ -406,12 +410,11 @@ class Server(ThreadingHTTPServer):
                                   key=lambda item: -len(item[0]))
 
     def write_record(self, entry):
-        if not self.record:
-            return
         line = json.dumps(entry, ensure_ascii=False, sort_keys=False)
         with self.record_lock:
-            self.record.write(line + "\n")
-            self.record.flush()
+            if self.record:
+                self.record.write(line + "\n")
+                self.record.flush()
 
     def store_crash_files(self, base, files):
         """Writes `files` (extension to bytes) to new files of one name in the crash directory:
@@ -439,12 +442,46 @@ class Server(ThreadingHTTPServer):
                     os.remove(path)
         raise OSError("no free name for " + base)
 
-    def server_close(self):
-        super().server_close()
-        if self.record:
-            with self.record_lock:
+    def close(self):
+        with self.record_lock:
+            if self.record:
                 self.record.close()
                 self.record = None
+
+
+class Server(ThreadingHTTPServer):
+    """One listener on 127.0.0.1: plain HTTP, or HTTPS with `tls_context`."""
+
+    daemon_threads = True
+    block_on_close = False
+    allow_reuse_address = True
+
+    def __init__(self, distribution, port, tls_context=None):
+        self.distribution = distribution
+        self.tls_context = tls_context
+        self.scheme = "https" if tls_context else "http"
+        super().__init__((HOST, port), Handler)
+
+    def get_request(self):
+        connection, address = super().get_request()
+        if self.tls_context:
+            # The handshake happens on the request's own thread (Handler.setup), so that a client
+            # that never completes it holds nobody else.
+            connection = self.tls_context.wrap_socket(connection, server_side=True,
+                                                      do_handshake_on_connect=False)
+        return connection, address
+
+    def shutdown_request(self, request):
+        # An orderly end of a TLS connection says so (close_notify) before the TCP close, as the
+        # plain listener's orderly close is a FIN; a reset connection is already gone. The client's
+        # own close_notify is not waited for.
+        if isinstance(request, ssl.SSLSocket) and request.fileno() != -1:
+            try:
+                request.setblocking(False)
+                request.unwrap()
+            except (OSError, ValueError):
+                pass
+        super().shutdown_request(request)
 
 
 def read_optional(path, default):
@@ -459,9 +496,31 @@ class Handler(BaseHTTPRequestHandler):
     server_version = "KorvelDistributionServer/1"
     sys_version = ""
 
+    @property
+    def distribution(self):
+        return self.server.distribution
+
     def log_message(self, format, *args):  # pylint: disable=redefined-builtin
-        if self.server.options.verbose:
+        if self.distribution.options.verbose:
             super().log_message(format, *args)
+
+    def setup(self):
+        self.tls_error = None
+        if isinstance(self.request, ssl.SSLSocket):
+            # A client that stops halfway through the handshake is given up like a stalled body.
+            self.request.settimeout(self.distribution.options.body_timeout)
+            try:
+                self.request.do_handshake()
+                self.request.settimeout(None)
+            except (OSError, ValueError) as error:  # ssl.SSLError is an OSError
+                self.tls_error = error
+        super().setup()
+
+    def handle(self):
+        if self.tls_error:
+            self.log_message("TLS handshake failed: %s", self.tls_error)
+            return
+        super().handle()
 
     def do_GET(self):
         self.handle_request(send_body=True)
@@ -494,11 +553,12 @@ class Handler(BaseHTTPRequestHandler):
             resource_path = match.group(3)
 
         in_chain = hop is not None and hop[0] < hop[1]
-        fault = None if in_chain else self.server.faults.take(resource_path,
+        fault = None if in_chain else self.distribution.faults.take(resource_path,
                                                                skip_redirect=hop is not None)
         entry = {
             "time": utc_now_text(),
             "method": self.command,
+            "scheme": self.server.scheme,
             "path": raw_path,
             "query": query,
             "headers": {name: value for name, value in self.headers.items()},
@@ -515,8 +575,8 @@ class Handler(BaseHTTPRequestHandler):
             entry["fault"] = fault.spec
 
         if fault and fault.kind == "hang":
-            self.server.write_record(entry)
-            self.server.stopping.wait()
+            self.distribution.write_record(entry)
+            self.distribution.stopping.wait()
             self.close_connection = True
             return
         if fault and fault.kind == "redirect":
@@ -530,7 +590,7 @@ class Handler(BaseHTTPRequestHandler):
         else:
             response = self.route(resource_path, query, body, entry)
         entry["status"] = response.status
-        self.server.write_record(entry)
+        self.distribution.write_record(entry)
         self.send_with_fault(response, fault, send_body)
 
     def read_request_body(self):
@@ -543,7 +603,7 @@ class Handler(BaseHTTPRequestHandler):
         lengths = self.headers.get_all("Content-Length")
         if not transfer_encoding and not lengths:
             return b""
-        self.connection.settimeout(self.server.options.body_timeout)
+        self.connection.settimeout(self.distribution.options.body_timeout)
         try:
             if transfer_encoding:
                 codings = [c.strip().lower() for c in ",".join(transfer_encoding).split(",")]
@@ -603,8 +663,8 @@ class Handler(BaseHTTPRequestHandler):
     # -- endpoints
 
     def route(self, path, query, body, entry):
-        server = self.server
-        options = server.options
+        distribution = self.distribution
+        options = distribution.options
         if path.endswith(ARCHIVE_NAME):
             return self.archive_response(path)
         pattern = PATTERN_PATH.search(path)
@@ -619,11 +679,11 @@ class Handler(BaseHTTPRequestHandler):
                 headers.append(("X-Seed-Signature", options.seed_signature))
             if options.country:
                 headers.append(("X-Country", options.country))
-            return Response(200, server.seed, headers=headers)
+            return Response(200, distribution.seed, headers=headers)
         if path == CONFIG_BUNDLE_PATH:
-            return Response(200, server.config_bundle, "application/zip")
+            return Response(200, distribution.config_bundle, "application/zip")
         if any(path.startswith(prefix) for prefix in options.wallpaper_prefix):
-            return Response(200, server.wallpapers, "application/zip")
+            return Response(200, distribution.wallpapers, "application/zip")
         if path.startswith(SLIDES_PREFIX):
             return self.slide_response(path)
         if path.startswith(STATS_PREFIX) or path == SUMMARY_PATH:
@@ -637,8 +697,8 @@ class Handler(BaseHTTPRequestHandler):
         return text_response(404, "not found: " + path)
 
     def archive_response(self, path):
-        archive = next((file for prefix, file in self.server.archives_at if path.startswith(prefix)),
-                       self.server.archive)
+        archive = next((file for prefix, file in self.distribution.archives_at if path.startswith(prefix)),
+                       self.distribution.archive)
         if not archive:
             return text_response(404, "no archive configured (--archive)")
         stat = os.stat(archive)
@@ -663,14 +723,14 @@ class Handler(BaseHTTPRequestHandler):
         # Slides are numbered from 02 up; the installer asks for the next number after each
         # success, so a finite set keeps its download thread from fetching without end.
         match = SLIDE_NAME.match(path.rsplit("/", 1)[-1])
-        if not match or not 2 <= int(match.group(1)) < 2 + self.server.options.slides:
+        if not match or not 2 <= int(match.group(1)) < 2 + self.distribution.options.slides:
             return text_response(404, "no slide: " + path)
-        if self.server.slide is not None:
-            return Response(200, self.server.slide, "image/png")
+        if self.distribution.slide is not None:
+            return Response(200, self.distribution.slide, "image/png")
         # The drawn slides in turn, as many numbers as --slides asks for.
         number, extension = int(match.group(1)), match.group(2)
-        drawn = self.server.drawn_slides[extension] or [SLIDE_PNG]
-        content_type = "image/jpeg" if extension == "jpg" and self.server.drawn_slides[extension] else "image/png"
+        drawn = self.distribution.drawn_slides[extension] or [SLIDE_PNG]
+        content_type = "image/jpeg" if extension == "jpg" and self.distribution.drawn_slides[extension] else "image/png"
         return Response(200, drawn[(number - 2) % len(drawn)], content_type)
 
     def store_crash(self, body, entry):
@@ -682,7 +742,7 @@ class Handler(BaseHTTPRequestHandler):
         base = upload.info.report_id if upload.info else None
         files = {".body": body, ".dmp": upload.dump}
         try:
-            paths = self.server.store_crash_files(
+            paths = self.distribution.store_crash_files(
                 base, {extension: data for extension, data in files.items() if data is not None})
             if body is not None:
                 entry["body_file"], entry["body_size"] = paths[".body"], len(body)
@@ -724,7 +784,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_slowly(response, fault.value)
             elif kind == "stall":
                 self.wfile.flush()
-                self.server.stopping.wait()
+                self.distribution.stopping.wait()
             elif kind == "chunked":
                 for block in response.chunks():
                     if block:
@@ -749,7 +809,7 @@ class Handler(BaseHTTPRequestHandler):
         step = max(1, rate // 10)
         for block in response.chunks():
             for start in range(0, len(block), step):
-                if self.server.stopping.is_set():
+                if self.distribution.stopping.is_set():
                     self.close_connection = True
                     return
                 self.wfile.write(block[start:start + step])
@@ -765,11 +825,19 @@ def parse_args(argv):
     parser = argparse.ArgumentParser(
         prog="server.py",
         description="Local distribution server for the Korvel Browser lite installer: every "
-        "endpoint on one port of 127.0.0.1 (it never binds another address).",
+        "endpoint on one port of 127.0.0.1, and optionally over HTTPS on a second one (it never "
+        "binds another address).",
         epilog=HELP_EPILOG,
         formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port", type=int, default=DEFAULT_PORT,
                         help="port on 127.0.0.1 (default %(default)s; 0 picks a free port)")
+    parser.add_argument("--https-port", type=int, metavar="N",
+                        help="also serve everything over HTTPS on this port of 127.0.0.1 (0 picks a "
+                        "free port), with --tls-cert and --tls-key")
+    parser.add_argument("--tls-cert", metavar="FILE",
+                        help="PEM certificate (chain) of the HTTPS listener, e.g. one for 127.0.0.1 "
+                        "and localhost made by tools/test_pki/make_server_cert.sh")
+    parser.add_argument("--tls-key", metavar="FILE", help="PEM private key of --tls-cert")
     parser.add_argument("--time-limit", type=float, default=DEFAULT_TIME_LIMIT, metavar="SECONDS",
                         help="stop after this many seconds (default %(default)s)")
     parser.add_argument("--archive", metavar="FILE",
@@ -818,6 +886,19 @@ def parse_args(argv):
         parser.error("--body-timeout must be positive")
     if not 0 <= options.port <= 65535:
         parser.error("--port must be 0..65535")
+    options.tls_context = None
+    if options.https_port is not None:
+        if not 0 <= options.https_port <= 65535:
+            parser.error("--https-port must be 0..65535")
+        if not options.tls_cert or not options.tls_key:
+            parser.error("--https-port needs --tls-cert and --tls-key")
+        options.tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        try:
+            options.tls_context.load_cert_chain(options.tls_cert, options.tls_key)
+        except (OSError, ValueError) as error:
+            parser.error("--tls-cert/--tls-key: %s" % error)
+    elif options.tls_cert or options.tls_key:
+        parser.error("--tls-cert and --tls-key go with --https-port")
     if options.archive and not os.path.isfile(options.archive):
         parser.error("--archive: no such file: " + options.archive)
     archives_at = []
@@ -840,26 +921,34 @@ def parse_args(argv):
 
 def main(argv=None):
     options = parse_args(sys.argv[1:] if argv is None else argv)
-    try:
-        server = Server(options)
-    except OSError as error:
-        print("cannot serve on %s:%d: %s" % (HOST, options.port, error), file=sys.stderr)
-        return 1
-    port = server.server_address[1]
-    print("serving on http://%s:%d" % (HOST, port), flush=True)
+    distribution = Distribution(options)
+    listeners = []
+    for port, tls_context in [(options.port, None)] + (
+            [(options.https_port, options.tls_context)] if options.tls_context else []):
+        try:
+            listeners.append(Server(distribution, port, tls_context))
+        except OSError as error:
+            print("cannot serve on %s:%d: %s" % (HOST, port, error), file=sys.stderr)
+            for listener in listeners:
+                listener.server_close()
+            distribution.close()
+            return 1
+    for listener in listeners:
+        print("serving on %s://%s:%d" % (listener.scheme, HOST, listener.server_address[1]), flush=True)
 
     def stop(signum, _frame):
-        server.stopping.set()
+        distribution.stopping.set()
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
-    thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2},
-                              daemon=True)
-    thread.start()
-    reason = "stopped" if server.stopping.wait(options.time_limit) else "time limit reached"
-    server.stopping.set()  # releases hanging requests
-    server.shutdown()
-    server.server_close()
+    for listener in listeners:
+        threading.Thread(target=listener.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()
+    reason = "stopped" if distribution.stopping.wait(options.time_limit) else "time limit reached"
+    distribution.stopping.set()  # releases hanging requests
+    for listener in listeners:
+        listener.shutdown()
+        listener.server_close()
+    distribution.close()
     print(reason, file=sys.stderr, flush=True)
     return 0
 

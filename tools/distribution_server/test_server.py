@@ -10,6 +10,7 @@ import random
 import shutil
 import signal
 import socket
+import ssl
 import struct
 import subprocess
 import sys
@@ -112,9 +113,10 @@ def render_upload(upload):
     return "/submit?" + upload["query"], headers, body
 
 
-def post(port, path, headers, body, framing="length"):
+def post(port, path, headers, body, framing="length", tls=None):
     """Sends a POST framed by Content-Length, chunks, or both (chunks, and a Content-Length
-    that counts the unframed body); returns (status, headers, body) of the answer."""
+    that counts the unframed body); returns (status, headers, body) of the answer. With `tls` (a
+    client context) over TLS."""
     lines = ["POST %s HTTP/1.1" % path, "Host: 127.0.0.1", "Connection: close"]
     lines += ["%s: %s" % item for item in headers.items()]
     if framing in ("length", "both"):
@@ -129,7 +131,34 @@ def post(port, path, headers, body, framing="length"):
             rest = rest[size:]
         body = b"".join(b"%x\r\n%s\r\n" % (len(p), p) for p in pieces) + b"0\r\n\r\n"
     request = ("\r\n".join(lines) + "\r\n\r\n").encode("utf-8") + body
-    return split_response(raw_exchange(port, request))
+    return split_response(raw_exchange(port, request, tls=tls))
+
+
+PKI_DIR = None
+
+
+def test_pki():
+    """A throw-away test PKI with the HTTPS listener's certificate (root_ca.pem,
+    server_localhost.{pem,key}), made once for the whole run by the scripts the build uses."""
+    global PKI_DIR  # pylint: disable=global-statement
+    if PKI_DIR is None:
+        directory = tempfile.mkdtemp(prefix="distribution_server_pki_")
+        scripts = os.path.join(HERE, "..", "test_pki")
+        for script in ("make_test_pki.sh", "make_server_cert.sh"):
+            subprocess.run([os.path.join(scripts, script), directory], check=True, capture_output=True,
+                           timeout=120)
+        PKI_DIR = directory
+    return PKI_DIR
+
+
+def https_options():
+    return ["--https-port", "0", "--tls-cert", os.path.join(test_pki(), "server_localhost.pem"),
+            "--tls-key", os.path.join(test_pki(), "server_localhost.key")]
+
+
+def client_context():
+    """A client that trusts only the test root and checks the host name."""
+    return ssl.create_default_context(cafile=os.path.join(test_pki(), "root_ca.pem"))
 
 
 class ServerProcess:
@@ -146,17 +175,24 @@ class ServerProcess:
             [sys.executable, SERVER, "--port", "0", "--time-limit", str(time_limit), "--archive",
              self.archive, "--record", self.record] + list(extra),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.port = self.read_port("http")
+        self.base = "http://127.0.0.1:%d" % self.port
+        self.https_port = self.read_port("https") if "--https-port" in extra else None
+
+    def read_port(self, scheme):
         line = self.process.stdout.readline().strip()
-        prefix = "serving on http://127.0.0.1:"
+        prefix = "serving on %s://127.0.0.1:" % scheme
         if not line.startswith(prefix):
             self.close()
-            raise AssertionError("unexpected first line: %r" % line)
-        self.port = int(line[len(prefix):])
-        self.base = "http://127.0.0.1:%d" % self.port
+            raise AssertionError("unexpected start line: %r" % line)
+        return int(line[len(prefix):])
 
-    def request(self, method, path, headers=None, body=None):
-        """Returns (status, headers as a dict, body)."""
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+    def request(self, method, path, headers=None, body=None, tls=None):
+        """Returns (status, headers as a dict, body); with `tls` (a client context) over TLS."""
+        if tls:
+            connection = http.client.HTTPSConnection("localhost", self.https_port, timeout=10, context=tls)
+        else:
+            connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
         try:
             connection.request(method, path, body=body, headers=headers or {})
             response = connection.getresponse()
@@ -181,19 +217,32 @@ class ServerProcess:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def raw_exchange(port, request, timeout=10, half_close=False):
+def connect(port, timeout=10, tls=None):
+    """A connection to the server; with `tls` (a client context) a TLS one for "localhost"."""
+    connection = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+    return tls.wrap_socket(connection, server_hostname="localhost") if tls else connection
+
+
+def raw_exchange(port, request, timeout=10, half_close=False, tls=None):
     """Sends raw request bytes and returns everything the server sends until it closes;
     `half_close` ends the sending side after the request."""
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
+    with connect(port, timeout, tls) as connection:
         connection.sendall(request)
         if half_close:
             connection.shutdown(socket.SHUT_WR)
-        received = b""
-        while True:
-            block = connection.recv(65536)
-            if not block:
-                return received
-            received += block
+        received = bytearray()
+        read_until_closed(connection, received)
+        return bytes(received)
+
+
+def read_until_closed(connection, received):
+    """Appends what the server sends to `received` (a bytearray) until it closes; a reset or a
+    time-out is raised with what came before it kept."""
+    while True:
+        block = connection.recv(65536)
+        if not block:
+            return
+        received += block
 
 
 def split_response(raw):
@@ -773,13 +822,9 @@ class FaultTest(unittest.TestCase):
         # A reset ends the read with an error, after the first N body bytes.
         with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as connection:
             connection.sendall(b"GET /browser/reset/_pattern/100000 HTTP/1.1\r\nHost: x\r\n\r\n")
-            received = b""
+            received = bytearray()
             with self.assertRaises(ConnectionResetError):
-                while True:
-                    block = connection.recv(65536)
-                    if not block:
-                        break
-                    received += block
+                read_until_closed(connection, received)
         head, _, body = received.partition(b"\r\n\r\n")
         self.assertIn(b"Content-Length: 100000", head)
         self.assertEqual(body, bytes(i % 251 for i in range(1000)))
@@ -787,13 +832,9 @@ class FaultTest(unittest.TestCase):
         # A stall sends the headers and then nothing.
         with socket.create_connection(("127.0.0.1", self.server.port), timeout=2) as connection:
             connection.sendall(b"GET /browser/stall/_pattern/1000 HTTP/1.1\r\nHost: x\r\n\r\n")
-            received = b""
+            received = bytearray()
             with self.assertRaises(socket.timeout):
-                while True:
-                    block = connection.recv(65536)
-                    if not block:
-                        break
-                    received += block
+                read_until_closed(connection, received)
         self.assertIn(b"Content-Length: 1000", received)
         self.assertTrue(received.endswith(b"\r\n\r\n"))
 
@@ -839,6 +880,104 @@ class FaultTest(unittest.TestCase):
         with urllib.request.urlopen(self.server.base + "/browser/redirect/browser-setup.arc",
                                     timeout=10) as response:
             self.assertEqual(response.read(), self.server.archive_bytes)
+
+
+class HttpsTest(unittest.TestCase):
+    """The HTTPS listener: the same endpoints, faults and record as the plain one, over TLS with the
+    certificate of the test PKI."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = ServerProcess(*https_options(),
+                                   "--fault", "status:/browser/once/:500@1",
+                                   "--fault", "cut:/browser/cut/:1000",
+                                   "--fault", "reset:/browser/reset/:1000",
+                                   "--fault", "stall:/browser/stall/",
+                                   "--fault", "chunked:/browser/chunked/",
+                                   "--fault", "hang:/browser/hang/")
+        cls.tls = client_context()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def get_raw(self, path, timeout=10):
+        request = b"GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path.encode()
+        return split_response(raw_exchange(self.server.https_port, request, timeout, tls=self.tls))
+
+    def test_certificate_names_the_loopback_address_and_localhost(self):
+        for name in ("localhost", "127.0.0.1"):
+            with self.subTest(name=name):
+                with self.tls.wrap_socket(socket.create_connection(("127.0.0.1", self.server.https_port),
+                                                                   timeout=10), server_hostname=name) as tls:
+                    self.assertEqual(tls.getpeercert()["subjectAltName"],
+                                     (("IP Address", "127.0.0.1"), ("DNS", "localhost")))
+        # A client that does not trust the test root refuses it; the listener goes on serving.
+        with self.assertRaises(ssl.SSLCertVerificationError):
+            connect(self.server.https_port, tls=ssl.create_default_context())
+        with self.assertRaises(ssl.SSLError):
+            ssl_only = connect(self.server.port, tls=self.tls)  # TLS to the plain port
+            ssl_only.close()
+        self.assertEqual(self.server.request("GET", "/download", tls=self.tls)[0], 200)
+
+    def test_same_endpoints_and_record_on_both_listeners(self):
+        status, headers, body = self.server.request("GET", "/browser/korvel/browser-setup.arc",
+                                                    {"Range": "bytes=100-199"}, tls=self.tls)
+        self.assertEqual((status, headers["Content-Range"]), (206, "bytes 100-199/%d" % ARCHIVE_SIZE))
+        self.assertEqual(body, self.server.archive_bytes[100:200])
+        event = "/installstats/send/dtype=stred/pid=457/cid=72992/path=extended_stat/vars=-n=https/*"
+        agent = {"User-Agent": "Korvel.Browser installer"}
+        self.assertEqual(self.server.request("GET", event, agent, tls=self.tls)[0], 200)
+        self.assertEqual(self.server.request("GET", event.replace("https", "http"), agent)[0], 200)
+        records = {r["vars"]["n"]: r for r in self.server.records() if r.get("vars")}
+        self.assertEqual(records["https"]["scheme"], "https")
+        self.assertEqual(records["http"]["scheme"], "http")
+        self.assertEqual(records["https"]["collector_problems"], [])
+        self.assertEqual(records["https"]["headers"]["Host"], "localhost:%d" % self.server.https_port)
+
+    def test_faults_over_tls(self):
+        # The listeners share each fault's count.
+        statuses = [self.server.request("GET", "/browser/once/browser-setup.arc", tls=self.tls)[0],
+                    self.server.request("GET", "/browser/once/browser-setup.arc")[0]]
+        self.assertEqual(statuses, [500, 200])
+
+        # A cut ends the TLS session in order (close_notify) after N body bytes.
+        status, headers, body = self.get_raw("/browser/cut/browser-setup.arc")
+        self.assertEqual((status, headers["content-length"]), (200, str(ARCHIVE_SIZE)))
+        self.assertEqual(body, self.server.archive_bytes[:1000])
+
+        status, headers, body = self.get_raw("/browser/chunked/_pattern/10")
+        self.assertEqual((status, headers["transfer-encoding"]), (200, "chunked"))
+        self.assertEqual(body, b"a\r\n" + bytes(range(10)) + b"\r\n0\r\n\r\n")
+
+        # A reset ends the connection without close_notify: at most the N bytes, never an orderly end.
+        with connect(self.server.https_port, tls=self.tls) as connection:
+            connection.sendall(b"GET /browser/reset/_pattern/100000 HTTP/1.1\r\nHost: x\r\n\r\n")
+            received = bytearray()
+            connection.suppress_ragged_eofs = False
+            with self.assertRaises((ConnectionResetError, ssl.SSLEOFError)):
+                read_until_closed(connection, received)
+        self.assertLessEqual(len(received.partition(b"\r\n\r\n")[2]), 1000)
+
+        # A stall sends the headers and then nothing; a hang not even those.
+        for path, expected_head in (("/browser/stall/_pattern/1000", True), ("/browser/hang/x", False)):
+            with self.subTest(path=path):
+                with connect(self.server.https_port, timeout=1.5, tls=self.tls) as connection:
+                    connection.sendall(b"GET %s HTTP/1.1\r\nHost: x\r\n\r\n" % path.encode())
+                    received = bytearray()
+                    with self.assertRaises(socket.timeout):
+                        read_until_closed(connection, received)
+                self.assertEqual(b"Content-Length: 1000\r\n" in received, expected_head)
+
+    def test_crash_upload_over_tls(self):
+        upload = new_upload(dict(ANNOTATIONS, gzip_enabled="true"))
+        upload["gzip"] = True
+        status, _, answer = post(self.server.https_port, *render_upload(upload), framing="chunked",
+                                 tls=self.tls)
+        self.assertEqual((status, answer), (200, REPORT_ID.encode() + b"\n"))
+        entry = self.server.records()[-1]
+        self.assertEqual((entry["scheme"], entry["crash"]["valid"], entry["crash"]["framing"]),
+                         ("https", True, "chunked"))
 
 
 class ContentOptionsTest(unittest.TestCase):
@@ -928,11 +1067,14 @@ class LifecycleTest(unittest.TestCase):
     def test_taken_port_is_an_error(self):
         server = ServerProcess()
         try:
-            result = subprocess.run([sys.executable, SERVER, "--port", str(server.port)],
-                                    capture_output=True, text=True, timeout=20, check=False)
-            self.assertEqual(result.returncode, 1)
-            self.assertEqual(result.stdout, "")
-            self.assertIn("cannot serve on 127.0.0.1:%d" % server.port, result.stderr)
+            for arguments in (["--port", str(server.port)],
+                              ["--port", "0"] + https_options()[:1] + [str(server.port)] + https_options()[2:]):
+                with self.subTest(arguments=arguments):
+                    result = subprocess.run([sys.executable, SERVER] + arguments,
+                                            capture_output=True, text=True, timeout=20, check=False)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stdout, "")
+                    self.assertIn("cannot serve on 127.0.0.1:%d" % server.port, result.stderr)
         finally:
             server.close()
 
@@ -945,18 +1087,27 @@ class LifecycleTest(unittest.TestCase):
                      "--time-limit", "status:PREFIX:CODE", "cut:PREFIX:N",
                      "slow:PREFIX:BPS", "hang:PREFIX", "redirect:PREFIX:N", "lie:PREFIX:N",
                      "nolength:PREFIX", "chunked:PREFIX", "reset:PREFIX:N", "stall:PREFIX",
-                     "longheader:PREFIX:N", "/_pattern/N", "@K", "--fault FAULT"):
+                     "longheader:PREFIX:N", "/_pattern/N", "@K", "--fault FAULT",
+                     "--https-port", "--tls-cert", "--tls-key", "serving on https://"):
             self.assertIn(text, result.stdout)
         for bad in (["--fault", "drop:/x:1"], ["--fault", "cut:/x"], ["--fault", "status:x:500"],
                     ["--fault", "nolength:/x:1"], ["--fault", "longheader:/x"],
                     ["--fault", "longheader:/x:0"],
                     ["--time-limit", "0"], ["--body-timeout", "0"], ["--archive", "/no/such/file"],
                     ["--archive-at", "/x/"], ["--archive-at", "x/=" + SERVER],
-                    ["--archive-at", "/x/=/no/such/file"]):
+                    ["--archive-at", "/x/=/no/such/file"],
+                    ["--https-port", "0"], ["--tls-cert", SERVER, "--tls-key", SERVER],
+                    ["--https-port", "0", "--tls-cert", SERVER, "--tls-key", SERVER],
+                    ["--https-port", "70000"] + https_options()[2:]):
             with self.subTest(arguments=bad):
                 result = subprocess.run([sys.executable, SERVER] + bad, capture_output=True,
                                         text=True, timeout=20, check=False)
                 self.assertEqual(result.returncode, 2, result.stderr)
+
+
+def tearDownModule():  # pylint: disable=invalid-name
+    if PKI_DIR:
+        shutil.rmtree(PKI_DIR, ignore_errors=True)
 
 
 if __name__ == "__main__":
