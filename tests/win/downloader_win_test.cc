@@ -242,7 +242,7 @@ TEST_F(DownloaderTest, StalledServersEndWithinTheLimit) {
   for (const char* path : {"/fhang/_pattern/1000", "/fstall/_pattern/1000"}) {
     SCOPED_TRACE(path);
     Downloader downloader;
-    downloader.set_stall_timeout_for_testing(1500);
+    downloader.set_stall_timeout(1500);
     std::string body = "untouched";
     const DWORD start = ::GetTickCount();
     EXPECT_FALSE(downloader.DownloadToString(Url(path), nullptr, &body));

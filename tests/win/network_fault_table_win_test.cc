@@ -122,10 +122,10 @@ TEST_F(NetworkFaultTableTest, EveryRequestKindEndsWithinItsBound) {
       {"setup archive", "cut:/tcut0/:0", "/tcut0/browser-setup.arc", kAttemptsForSingleDownloadUrl, kArchiveBound,
        "code 2, result 401",
        [](NetworkFaultTableTest* test, const Row& row) { return test->DownloadArchive(row.path); }},
-      // A slide whose server stalls after its headers is given up by the downloader's stall limit
-      // (the slide's own limit is looked at between blocks only); the pack keeps what it had.
-      {"slide", "stall:/browser/installer/table/", "/browser/installer/table/", 1, Downloader::kStallTimeoutMs,
-       "slides 1",
+      // A slide whose server stalls after its headers is given up after the slide's own limit; the
+      // pack keeps what it had.
+      {"slide", "stall:/browser/installer/table/", "/browser/installer/table/", 1,
+       BackgroundSlidesPack::Options().time_limit_ms, "slides 1",
        [](NetworkFaultTableTest*, const Row& row) {
          BackgroundSlidesPack::Options options;
          options.max_failures_in_a_row = 1;

@@ -60,9 +60,12 @@ class Downloader {
   const std::wstring& final_url() const { return final_url_; }
   uint32_t content_length() const { return content_length_; }
 
+  // A shorter stall limit than kStallTimeoutMs, for a download with a time limit of its own; set
+  // before OpenDownload.
+  void set_stall_timeout(DWORD milliseconds) { stall_timeout_ms_ = milliseconds; }
+
   void set_file_pointer_function_for_testing(SetFilePointerFunction function) { set_file_pointer_ = function; }
   void set_open_url_function_for_testing(OpenUrlFunction function) { open_url_ = function; }
-  void set_stall_timeout_for_testing(DWORD milliseconds) { stall_timeout_ms_ = milliseconds; }
 
  private:
   bool DownloadToSink(const std::string& url, ByteSink* sink, HANDLE cancel_event);

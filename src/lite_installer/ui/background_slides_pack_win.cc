@@ -44,10 +44,14 @@ struct BackgroundSlidesPack::Shared {
 namespace {
 
 // Fetches one slide file into |bytes|: false on any failure, after the time limit, or once the pack
-// is ending.
+// is ending. The limit is looked at between blocks, and a server that goes silent is given up after
+// the same time.
 bool FetchSlide(const std::wstring& url, DWORD time_limit_ms, const std::atomic<bool>& running, std::string* bytes) {
   installer::StringByteSink sink;
   installer::Downloader downloader;
+  if (time_limit_ms != 0 && time_limit_ms < installer::Downloader::kStallTimeoutMs) {
+    downloader.set_stall_timeout(time_limit_ms);
+  }
   if (!downloader.OpenDownload(url.c_str(), &sink)) return false;
   const DWORD start = ::GetTickCount();
   while (downloader.ReadChunk() != 0) {
