@@ -19,7 +19,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from silent_install import Server, WINE_RUN  # noqa: E402
+from silent_install import Server, WINE_RUN, local_port  # noqa: E402
 
 
 def driver(build, steps, program, *args):
@@ -46,7 +46,7 @@ def main():
         # One start each first, not counted: the prefix's first process start loads what later ones share.
         driver(build, ["window:KorvelPaintFloor", "painted", "close", "exit"], build / "bin" / "paint_floor.exe")
         floor, window, created = [], [], []
-        server = Server(work, build / "bin" / "standin" / "standin_setup.exe")
+        server = Server(work, build / "bin" / "standin" / "standin_setup.exe", port=local_port(build))
         try:
             driver(build, ["dialog", "painted", "click:213", "exit"], installer)
             for _ in range(rounds):
@@ -67,7 +67,7 @@ def main():
 
         print("responsiveness while the archive downloads (200 probes 20 ms apart per round):")
         server = Server(work, build / "bin" / "standin" / "standin_setup.exe",
-                        ["--fault", "slow:/browser/korvel/:100000"])
+                        ["--fault", "slow:/browser/korvel/:100000"], local_port(build))
         try:
             p99s = []
             for n in range(min(rounds, 3)):
