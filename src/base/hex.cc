@@ -11,6 +11,18 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+std::string HexNumber(uint64_t value, size_t min_digits, const char* digits) {
+  char text[16];
+  size_t count = 0;
+  do {
+    text[sizeof(text) - ++count] = digits[value & 0x0F];
+    value >>= 4;
+  } while (value != 0);
+  std::string result(min_digits > count ? min_digits - count : 0, '0');
+  result.append(text + sizeof(text) - count, count);
+  return result;
+}
+
 }  // namespace
 
 std::string HexEncodeUpper(std::string_view bytes) {
@@ -23,6 +35,14 @@ std::string HexEncodeUpper(std::string_view bytes) {
     text.push_back(kDigits[byte & 0x0F]);
   }
   return text;
+}
+
+std::string HexNumberUpper(uint64_t value, size_t min_digits) {
+  return HexNumber(value, min_digits, "0123456789ABCDEF");
+}
+
+std::string HexNumberLower(uint64_t value, size_t min_digits) {
+  return HexNumber(value, min_digits, "0123456789abcdef");
 }
 
 bool HexDecode(std::string_view text, std::string* bytes) {

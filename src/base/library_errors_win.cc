@@ -1,15 +1,49 @@
 #include "base/library_errors_win.h"
 
-#include <cstdio>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 
 namespace base {
 
+// The library's formats hold "%s", "%zu", "%lu" and "%%" only; anything else is copied as it
+// stands. Formatted here rather than by the C runtime's printf, which the program does not link.
 LibraryError::LibraryError(const char* format, va_list arguments) noexcept {
-  if (!format || std::vsnprintf(message_, sizeof(message_), format, arguments) < 0) {
-    std::snprintf(message_, sizeof(message_), "%s", format ? format : "library error");
+  size_t length = 0;
+  const auto append = [&](const char* text, size_t count) {
+    for (; count > 0 && length + 1 < sizeof(message_); --count) message_[length++] = *text++;
+  };
+  const auto append_number = [&](unsigned long long value) {
+    char digits[20];
+    size_t count = 0;
+    do {
+      digits[sizeof(digits) - ++count] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    append(digits + sizeof(digits) - count, count);
+  };
+  for (const char* at = format ? format : "library error"; *at; ++at) {
+    if (at[0] != '%') {
+      append(at, 1);
+    } else if (at[1] == 's') {
+      const char* text = va_arg(arguments, const char*);
+      if (!text) text = "(null)";
+      append(text, std::strlen(text));
+      at += 1;
+    } else if (at[1] == 'z' && at[2] == 'u') {
+      append_number(va_arg(arguments, size_t));
+      at += 2;
+    } else if (at[1] == 'l' && at[2] == 'u') {
+      append_number(va_arg(arguments, unsigned long));
+      at += 2;
+    } else if (at[1] == '%') {
+      append("%", 1);
+      at += 1;
+    } else {
+      append(at, 1);
+    }
   }
+  message_[length] = '\0';
 }
 
 }  // namespace base

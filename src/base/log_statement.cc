@@ -1,9 +1,9 @@
 #include "base/log_statement.h"
 
 #include <charconv>
-#include <cstdio>
 #include <utility>
 
+#include "base/hex.h"
 #include "base/process_info.h"
 #include "base/utf_string.h"
 
@@ -57,9 +57,8 @@ LogStatement& LogStatement::operator<<(std::wstring_view text) {
 }
 
 LogStatement& LogStatement::operator<<(const void* pointer) {
-  char buffer[2 + 2 * sizeof(void*) + 1];
-  std::snprintf(buffer, sizeof(buffer), "%p", pointer);
-  message_ += buffer;
+  // As the Windows runtime's "%p": every digit of the address, lower case, no prefix.
+  message_ += HexNumberLower(reinterpret_cast<uintptr_t>(pointer), 2 * sizeof(pointer));
   return *this;
 }
 

@@ -1,6 +1,6 @@
 #include "base/system_error.h"
 
-#include <cstdio>
+#include "base/hex.h"
 
 namespace base {
 
@@ -10,9 +10,7 @@ std::string ComposeSystemErrorText(uint32_t code, std::string_view system_text) 
   if (!system_text.empty()) {
     text += system_text;
   } else {
-    char hex[32];
-    std::snprintf(hex, sizeof(hex), "unknown error 0x%lx\n", static_cast<unsigned long>(code));
-    text += hex;
+    text += "unknown error 0x" + HexNumberLower(code) + "\n";
   }
   return text;
 }

@@ -2,10 +2,9 @@
 
 #include <sddl.h>
 
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "base/hex.h"
 #include "base/scoped_handle_win.h"
 #include "base/windows_version.h"
 
@@ -17,9 +16,8 @@ namespace {
 constexpr wchar_t kLowLabelNoWriteUp[] = L"S:(ML;;NW;;;LW)";
 
 std::wstring AccessHex(DWORD access) {
-  char text[16] = {};
-  std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(access));
-  return std::wstring(text, text + std::strlen(text));
+  const std::string text = "0x" + HexNumberUpper(access, 8);
+  return std::wstring(text.begin(), text.end());
 }
 
 PSECURITY_DESCRIPTOR DescriptorFromSddl(const std::wstring& sddl) {

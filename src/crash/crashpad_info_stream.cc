@@ -1,8 +1,8 @@
 #include "crash/crashpad_info_stream.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <vector>
+
+#include "base/hex.h"
 
 namespace upload_file_minicrashpad {
 
@@ -76,11 +76,10 @@ bool FindStream(DumpFileAccess* file, StreamLocation* location) {
 }  // namespace
 
 std::string FormatCrashGuid(const CrashGuid& guid) {
-  char text[37];
-  std::snprintf(text, sizeof(text), "%08" PRIX32 "-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.data1, guid.data2,
-                guid.data3, guid.data4[0], guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
-                guid.data4[6], guid.data4[7]);
-  return text;
+  const std::string_view data4(reinterpret_cast<const char*>(guid.data4), sizeof(guid.data4));
+  return base::HexNumberUpper(guid.data1, 8) + "-" + base::HexNumberUpper(guid.data2, 4) + "-" +
+         base::HexNumberUpper(guid.data3, 4) + "-" + base::HexEncodeUpper(data4.substr(0, 2)) + "-" +
+         base::HexEncodeUpper(data4.substr(2));
 }
 
 std::string BuildCrashpadInfoStream(const CrashGuid& report_id, const CrashGuid& client_id,

@@ -1,10 +1,10 @@
 #include "crash/http_transport_win.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "base/hex.h"
 #include "base/log_statement.h"
 #include "base/system_path_win.h"
 #include "base/utf_string.h"
@@ -20,16 +20,14 @@ HttpTransportWin::WriteDataFunction g_write_data_for_testing = nullptr;
 
 // "<call>: <message> (0x<code>)", the message from WinHTTP's table or the system's.
 std::string WinHttpErrorText(const char* call, DWORD code) {
-  char hex[16];
-  std::snprintf(hex, sizeof(hex), "%lx", static_cast<unsigned long>(code));
+  const std::string hex = base::HexNumberLower(code);
   wchar_t buffer[512];
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       ::GetModuleHandleW(L"winhttp.dll"), code, 0, buffer, sizeof(buffer) / sizeof(buffer[0]), nullptr);
   if (length == 0) {
-    char retrieval[16];
-    std::snprintf(retrieval, sizeof(retrieval), "%lx", static_cast<unsigned long>(::GetLastError()));
-    return std::string(call) + ": error 0x" + retrieval + " while retrieving error 0x" + hex;
+    return std::string(call) + ": error 0x" + base::HexNumberLower(::GetLastError()) + " while retrieving error 0x" +
+           hex;
   }
   std::string message = base::WideToUtf8(std::wstring_view(buffer, length));
   while (!message.empty() && (message.back() == ' ' || message.back() == '\n' || message.back() == '\r')) {

@@ -1,6 +1,7 @@
 #include "zovuzerivo/file_logger.h"
 
-#include <cstdio>
+#include <charconv>
+#include <utility>
 
 #include "base/md5_hex.h"
 #include "base/utf_string.h"
@@ -33,7 +34,16 @@ void CivilFromDays(int64_t days, int* year, int* month, int* day) {
   *year = static_cast<int>(year_of_era + era * 400 + (*month <= 2 ? 1 : 0));
 }
 
-bool FitsFormatBuffer(int written) { return written >= 0 && static_cast<size_t>(written) < kLogFormatBufferSize; }
+bool FitsFormatBuffer(size_t size) { return size < kLogFormatBufferSize; }
+
+// |value| in decimal, zero-filled to at least |width| digits, as printf's "%0<width>u" and "%0<width>lu".
+void AppendPadded(uint32_t value, size_t width, std::string* out) {
+  char digits[10];
+  const char* end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+  const size_t count = static_cast<size_t>(end - digits);
+  if (count < width) out->append(width - count, '0');
+  out->append(digits, count);
+}
 
 }  // namespace
 
@@ -67,23 +77,37 @@ bool UtcTimeFromMicros(int64_t micros, UtcTime* out) {
 bool FormatLogPrefix(int64_t time_us, uint32_t process_id, uint32_t thread_id, std::string* out) {
   UtcTime t;
   if (!UtcTimeFromMicros(time_us, &t)) t = UtcTime();
-  char buffer[kLogFormatBufferSize];
-  const int written = std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02d %02d:%02d:%02d.%03d %02lu:%02lu ", t.year,
-                                    t.month, t.day, t.hour, t.minute, t.second, t.millisecond,
-                                    static_cast<unsigned long>(process_id), static_cast<unsigned long>(thread_id));
-  if (!FitsFormatBuffer(written)) return false;
-  out->assign(buffer, static_cast<size_t>(written));
+  // No field is negative: the conversion refuses times before 1601.
+  const struct {
+    int value;
+    size_t width;
+    char separator;
+  } fields[] = {{t.year, 4, '-'},   {t.month, 2, '-'},  {t.day, 2, ' '},        {t.hour, 2, ':'},
+                {t.minute, 2, ':'}, {t.second, 2, '.'}, {t.millisecond, 3, ' '}};
+  std::string text;
+  for (const auto& field : fields) {
+    AppendPadded(static_cast<uint32_t>(field.value), field.width, &text);
+    text += field.separator;
+  }
+  AppendPadded(process_id, 2, &text);
+  text += ':';
+  AppendPadded(thread_id, 2, &text);
+  text += ' ';
+  if (!FitsFormatBuffer(text.size())) return false;
+  *out = std::move(text);
   return true;
 }
 
 bool FormatLogLocation(std::string_view function_name, int32_t line, std::string* out) {
   // Checked before formatting: an over-long name must not be cut, the statement is dropped instead.
   if (function_name.size() >= kLogFormatBufferSize) return false;
-  char buffer[kLogFormatBufferSize];
-  const std::string name(function_name);
-  const int written = std::snprintf(buffer, sizeof(buffer), " (%s:%ld)", name.c_str(), static_cast<long>(line));
-  if (!FitsFormatBuffer(written)) return false;
-  out->assign(buffer, static_cast<size_t>(written));
+  std::string text = " (";
+  text += function_name;
+  text += ':';
+  text += std::to_string(line);
+  text += ')';
+  if (!FitsFormatBuffer(text.size())) return false;
+  *out = std::move(text);
   return true;
 }
 

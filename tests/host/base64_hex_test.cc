@@ -66,6 +66,28 @@ TEST(Hex, EncodesUpperCaseAndDecodesEitherCase) {
   }
 }
 
+TEST(Hex, NumbersAreZeroFilledToTheWidthAndNeverCut) {
+  const struct {
+    uint64_t value;
+    size_t min_digits;
+    const char* upper;
+    const char* lower;
+  } cases[] = {
+      {0, 1, "0", "0"},
+      {0, 0, "0", "0"},
+      {0x2efd, 1, "2EFD", "2efd"},
+      {0x2efd, 8, "00002EFD", "00002efd"},
+      {0x80004002u, 8, "80004002", "80004002"},
+      {0xABCDEF, 2, "ABCDEF", "abcdef"},
+      {UINT64_MAX, 16, "FFFFFFFFFFFFFFFF", "ffffffffffffffff"},
+      {0x10, 20, "00000000000000000010", "00000000000000000010"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HexNumberUpper(c.value, c.min_digits), c.upper) << c.value << " " << c.min_digits;
+    EXPECT_EQ(HexNumberLower(c.value, c.min_digits), c.lower) << c.value << " " << c.min_digits;
+  }
+}
+
 TEST(Sha256, DigestOfAKnownText) {
   std::string digest;
   ASSERT_TRUE(Sha256("abc", &digest));

@@ -2,6 +2,7 @@
 // unwind and that a catch of std::exception takes, with the library's message formatted.
 #include "base/library_errors_win.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +44,25 @@ TEST(LibraryErrorsTest, ContractErrorsThrowTheirFormattedMessage) {
       {"no error", [] { std::string("abc").substr(1); }, "(none)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Thrown(c.call), c.expected) << c.name;
+}
+
+std::string Formatted(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const base::LibraryError error(format, arguments);
+  va_end(arguments);
+  return error.what();
+}
+
+// The message is formatted by the program itself: the directives the library's formats use, the
+// rest kept as written, and the whole cut to the error's array.
+TEST(LibraryErrorsTest, MessagesFollowTheLibraryDirectives) {
+  EXPECT_EQ(Formatted("%s: %zu > %lu", "at", size_t{4000000000u}, 3ul), "at: 4000000000 > 3");
+  EXPECT_EQ(Formatted("100%% of %s", static_cast<const char*>(nullptr)), "100% of (null)");
+  EXPECT_EQ(Formatted("%d and %x stay, as does a lone %"), "%d and %x stay, as does a lone %");
+  EXPECT_EQ(Formatted(nullptr), "library error");
+  const std::string cut = Formatted("%s%zu", std::string(150, 'a').c_str(), size_t{1234567890});
+  EXPECT_EQ(cut, std::string(150, 'a') + "123456789");
 }
 
 // The allocator's size checks still throw the standard allocation errors, which the program catches.

@@ -1,5 +1,7 @@
 #include "lite_installer/ui/main_window_rules.h"
 
+#include "base/decimal_text.h"
+
 namespace lite_installer {
 
 namespace {
@@ -38,7 +40,7 @@ int StageStringId(int percent) {
 }
 
 std::wstring FormatStageLabel(const std::wstring& stage, int percent) {
-  return stage + L" " + std::to_wstring(percent) + L"%";
+  return stage + L" " + base::DecimalWide(percent) + L"%";
 }
 
 std::vector<int> FirstScreenControlIds(bool first_screen_off) {
