@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "base/decimal_number.h"
 #include "base/utf_string.h"
 
 namespace base {
@@ -172,11 +172,11 @@ class JsonParser {
     }
     // A digit right after a leading zero ("01") is not JSON.
     if (IsDigit(Peek())) return Fail(start, "Invalid number");
-    // The characters are checked against the grammar above, so strtod reads all of them. It rounds to
-    // the nearest double, gives zero (keeping the sign) below the smallest one and infinity above the
-    // largest. The program never changes the C locale, so the decimal point is '.'.
-    const std::string digits(text_.substr(start, pos_ - start));
-    const double number = std::strtod(digits.c_str(), nullptr);
+    // The characters are checked against the grammar above, so the reader takes all of them. It
+    // rounds to the nearest double, gives zero (keeping the sign) below the smallest one and infinity
+    // above the largest.
+    double number = 0;
+    ReadDecimalNumber(text_.substr(start, pos_ - start), &number);
     if (!std::isfinite(number)) return Fail(start, "Number out of range");
     *out = JsonValue(number);
     return true;

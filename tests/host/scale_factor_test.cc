@@ -13,7 +13,7 @@ TEST(ScaleFactorTest, ForcedFactorIsAPositiveFiniteNumber) {
     double factor;
   } cases[] = {
       {"", 0},     {"abc", 0},  {"0", 0},       {"-0", 0},    {"inf", 0}, {"nan", 0},
-      {"-1.5", 0}, {"-inf", 0}, {"1.25", 1.25}, {"1.5", 1.5}, {"2x", 2},
+      {"-1.5", 0}, {"-inf", 0}, {"1.25", 1.25}, {"1.5", 1.5}, {"2x", 2},  {" 1.5", 1.5},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseForcedScaleFactor(c.text), c.factor) << c.text;
 }

@@ -1,12 +1,17 @@
 #include "lite_installer/ui/scale_factor.h"
 
-#include <cstdlib>
 #include <limits>
+#include <string_view>
+
+#include "base/decimal_number.h"
 
 namespace lite_installer {
 
 double ParseForcedScaleFactor(const std::string& text) {
-  const double value = std::strtod(text.c_str(), nullptr);
+  // As strtod reads a decimal number: blanks before it, and whatever follows it, are ignored.
+  const size_t start = text.find_first_not_of(" \t\n\v\f\r");
+  double value = 0;
+  if (start != std::string::npos) base::ReadDecimalNumber(std::string_view(text).substr(start), &value);
   // A scale is positive: a negative one would reach setup as a negative "dpi".
   if (!(value > 0) || value == std::numeric_limits<double>::infinity()) return 0;
   return value;

@@ -9,8 +9,9 @@ namespace lite_installer {
 
 class CommandLine;
 
-// The scale factor forced by the `force-device-scale-factor` switch's text: the number it starts
-// with (C strtod), or 0 when it is no number, not above zero or infinite (the screen then decides).
+// The scale factor forced by the `force-device-scale-factor` switch's text: the decimal number it
+// starts with (as C strtod reads one), or 0 when it is no number, not above zero or infinite (the
+// screen then decides).
 double ParseForcedScaleFactor(const std::string& text);
 
 // The forced factor of |command_line|, else the screen's logical pixels per inch over 96, else 1.
