@@ -1,12 +1,11 @@
 #include "base/seh_guard_win.h"
 
+#include "base/cxx_exception_boundary_win.h"
 #include "base/terminate_handler_win.h"
 
 #include <windows.h>
 
 #include <delayimp.h>
-
-#include <exception>
 
 // The guard's frame, korvel_seh_guard_call(body, state), is a few lines of assembly per architecture:
 // it calls body(state) under a handler of its own and returns 1 when the body returns, 0 when it
@@ -136,7 +135,7 @@ struct GuardState {
   const std::function<void()>* call;
   // A C++ exception leaves the call here and is thrown again once the guard's frame is gone: on
   // i686 C++ exceptions unwind by tables that know nothing of the frame's registration.
-  std::exception_ptr cxx_exception;
+  base::HeldCxxException cxx_exception;
   DWORD code;
   char module_name[kNameSize];
   char function_name[kNameSize];
@@ -170,15 +169,13 @@ bool TakeException(const EXCEPTION_RECORD* record, GuardState* state) {
   return true;
 }
 
+void InvokeGuardedCall(void* argument) { (*static_cast<GuardState*>(argument)->call)(); }
+
 }  // namespace
 
 extern "C" void korvel_seh_guard_body(void* argument) {
   auto* state = static_cast<GuardState*>(argument);
-  try {
-    (*state->call)();
-  } catch (...) {
-    state->cxx_exception = std::current_exception();
-  }
+  base::CallHoldingCxxException(&InvokeGuardedCall, state, &state->cxx_exception);
 }
 
 #if defined(__x86_64__)
@@ -207,7 +204,7 @@ bool RunWithExceptionGuard(const std::function<void()>& call, GuardedException* 
   GuardState state = {};
   state.call = &call;
   const bool returned = korvel_seh_guard_call(&korvel_seh_guard_body, &state) != 0 && state.code == 0;
-  if (state.cxx_exception) std::rethrow_exception(state.cxx_exception);
+  RethrowHeldCxxException(&state.cxx_exception);
   if (!returned && caught) {
     caught->code = state.code;
     caught->module_name = state.module_name;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/cxx_exception_boundary_win.h"
 #include "base/log_statement.h"
 #include "base/scoped_handle_win.h"
 #include "base/utf_string.h"
@@ -142,10 +143,16 @@ LONG ScopedCrashReporter::Impl::HandleException(EXCEPTION_POINTERS* exception) {
   const LONG reporting = ::InterlockedCompareExchange(&reporting_thread_, thread, 0);
   if (reporting == 0) {
     // Whatever fails in here, nothing may leave the filter but its answer.
-    try {
-      if (WriteMinidump(exception) && upload_) SendReport();
-    } catch (...) {
-    }
+    struct Report {
+      Impl* impl;
+      EXCEPTION_POINTERS* exception;
+    } report = {this, exception};
+    base::CallStoppingCxxExceptions(
+        [](void* context) {
+          const Report* crash = static_cast<const Report*>(context);
+          if (crash->impl->WriteMinidump(crash->exception) && crash->impl->upload_) crash->impl->SendReport();
+        },
+        &report);
     ::InterlockedExchange(&report_done_, 1);
   } else if (reporting != thread) {
     // Another thread crashed while the first one reports: the process must not end under it. A crash

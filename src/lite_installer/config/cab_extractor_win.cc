@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "base/cxx_exception_boundary_win.h"
 #include "lite_installer/config/cab_extractor.h"
 
 namespace lite_installer {
@@ -116,12 +117,18 @@ UINT DIAMONDAPI Read(INT_PTR handle, void* buffer, UINT size) {
 UINT DIAMONDAPI Write(INT_PTR handle, void* buffer, UINT size) {
   CabExtractor* extractor = AsOutput(handle);
   if (!extractor) return static_cast<UINT>(-1);
-  try {
-    extractor->file_buffer.append(static_cast<const char*>(buffer), size);
-  } catch (const std::bad_alloc&) {
-    return static_cast<UINT>(-1);
-  }
-  return size;
+  struct Append {
+    CabExtractor* extractor;
+    const char* bytes;
+    UINT size;
+  } append = {extractor, static_cast<const char*>(buffer), size};
+  const bool appended = base::CallStoppingBadAlloc(
+      [](void* context) {
+        const Append* request = static_cast<const Append*>(context);
+        request->extractor->file_buffer.append(request->bytes, request->size);
+      },
+      &append);
+  return appended ? size : static_cast<UINT>(-1);
 }
 
 // Output files are finished by the close-file notification; only archive handles are released here.
@@ -152,36 +159,48 @@ LONG DIAMONDAPI Seek(INT_PTR handle, LONG distance, int origin) {
 // Files larger than this grow as they are written instead of being reserved in one piece up front.
 constexpr LONG kMaxReservedFileSize = 64 * 1024 * 1024;
 
-INT_PTR DIAMONDAPI Notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION notification) {
+INT_PTR HandleNotification(FDINOTIFICATIONTYPE type, PFDINOTIFICATION notification) {
   auto* extractor = static_cast<CabExtractor*>(notification->pv);
-  try {
-    switch (type) {
-      case fdintCABINET_INFO:
-      case fdintENUMERATE:
-        return 0;
-      case fdintCOPY_FILE:
-        if (!extractor->wanted_name.empty() && extractor->wanted_name != notification->psz1) return 0;  // skip
-        extractor->file_buffer.clear();
-        extractor->file_size = notification->cb;
-        extractor->file_buffer.reserve(
-            static_cast<size_t>(std::max<LONG>(0, std::min(notification->cb, kMaxReservedFileSize))));
-        return reinterpret_cast<INT_PTR>(extractor);
-      case fdintCLOSE_FILE_INFO:
-        // FDI also closes a file it could not finish (a damaged block); such a file never enters
-        // the result, whose files are all complete.
-        if (extractor->file_buffer.size() != static_cast<size_t>(extractor->file_size)) return -1;
-        (*extractor->result)[notification->psz1] = std::move(extractor->file_buffer);
-        extractor->file_buffer.clear();
-        return 1;
-      case fdintPARTIAL_FILE:
-      case fdintNEXT_CABINET:
-        return -1;  // spanned archives are not supported
-      default:
-        return -1;
-    }
-  } catch (const std::bad_alloc&) {
-    return -1;
+  switch (type) {
+    case fdintCABINET_INFO:
+    case fdintENUMERATE:
+      return 0;
+    case fdintCOPY_FILE:
+      if (!extractor->wanted_name.empty() && extractor->wanted_name != notification->psz1) return 0;  // skip
+      extractor->file_buffer.clear();
+      extractor->file_size = notification->cb;
+      extractor->file_buffer.reserve(
+          static_cast<size_t>(std::max<LONG>(0, std::min(notification->cb, kMaxReservedFileSize))));
+      return reinterpret_cast<INT_PTR>(extractor);
+    case fdintCLOSE_FILE_INFO:
+      // FDI also closes a file it could not finish (a damaged block); such a file never enters
+      // the result, whose files are all complete.
+      if (extractor->file_buffer.size() != static_cast<size_t>(extractor->file_size)) return -1;
+      (*extractor->result)[notification->psz1] = std::move(extractor->file_buffer);
+      extractor->file_buffer.clear();
+      return 1;
+    case fdintPARTIAL_FILE:
+    case fdintNEXT_CABINET:
+      return -1;  // spanned archives are not supported
+    default:
+      return -1;
   }
+}
+
+// A failed allocation fails the extraction, not the program.
+INT_PTR DIAMONDAPI Notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION notification) {
+  struct Call {
+    FDINOTIFICATIONTYPE type;
+    PFDINOTIFICATION notification;
+    INT_PTR result;
+  } call = {type, notification, -1};
+  const bool handled = base::CallStoppingBadAlloc(
+      [](void* context) {
+        Call* pending = static_cast<Call*>(context);
+        pending->result = HandleNotification(pending->type, pending->notification);
+      },
+      &call);
+  return handled ? call.result : -1;
 }
 
 }  // namespace
