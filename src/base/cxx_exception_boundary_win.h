@@ -1,8 +1,10 @@
 // The places where the program stops a C++ exception, gathered in one file that is compiled with
 // exceptions while the rest of the program is not (see the top-level CMakeLists.txt).
 //
-// Each takes a plain function and its context, so that the exception tables stay in this file and
-// the callers compile without exceptions.
+// Each takes a plain function and its context rather than a template or std::function: the file is
+// also kept out of link-time optimisation, so that the exception tables it needs do not spread to
+// every function of the program, and it must therefore instantiate no template that the optimised
+// code instantiates too (the linker cannot merge the two kinds of copies).
 //
 // A C++ exception reaches these frames only through frames that have unwind tables: on x86_64 every
 // function has them; on i686 only the library's and this file's do, so an exception thrown in the

@@ -7,7 +7,8 @@
 namespace base {
 
 // The library's formats hold "%s", "%zu", "%lu" and "%%" only; anything else is copied as it
-// stands. Formatted here rather than by the C runtime's printf, which the program does not link.
+// stands. Formatted here rather than by the C runtime's printf, which the program does not link, and
+// without templates (see cxx_exception_boundary_win.h for why this file instantiates none).
 LibraryError::LibraryError(const char* format, va_list arguments) noexcept {
   size_t length = 0;
   const auto append = [&](const char* text, size_t count) {

@@ -178,9 +178,11 @@ extern "C" void korvel_seh_guard_body(void* argument) {
   base::CallHoldingCxxException(&InvokeGuardedCall, state, &state->cxx_exception);
 }
 
+// Only the assembly above names the handler: "used" keeps link-time optimisation from dropping it.
 #if defined(__x86_64__)
-extern "C" EXCEPTION_DISPOSITION korvel_seh_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
-                                                          DISPATCHER_CONTEXT* dispatcher) {
+extern "C" __attribute__((used)) EXCEPTION_DISPOSITION korvel_seh_guard_handler(EXCEPTION_RECORD* record, void* frame,
+                                                                                CONTEXT*,
+                                                                                DISPATCHER_CONTEXT* dispatcher) {
   auto* state = *reinterpret_cast<GuardState**>(static_cast<char*>(frame) + 32);
   if (!TakeException(record, state)) return ExceptionContinueSearch;
   // Runs the inner frames' termination handlers, then continues at the landing in the guard's
@@ -189,8 +191,8 @@ extern "C" EXCEPTION_DISPOSITION korvel_seh_guard_handler(EXCEPTION_RECORD* reco
   return ExceptionContinueSearch;  // Not reached.
 }
 #else
-extern "C" EXCEPTION_DISPOSITION __cdecl korvel_seh_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
-                                                                  void*) {
+extern "C" __attribute__((used))
+EXCEPTION_DISPOSITION __cdecl korvel_seh_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*, void*) {
   auto* state = static_cast<GuardState**>(frame)[2];
   if (!TakeException(record, state)) return ExceptionContinueSearch;
   korvel_seh_guard_unwind(frame, record);
