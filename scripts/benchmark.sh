@@ -31,5 +31,6 @@ echo "== the i686 exe, stripped (the local flavour; the release build differs by
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target lite_installer >/dev/null
 python3 tools/exe_size_split.py build/win32/bin/lite_installer.exe
-echo "-- the code and data by origin (from the linker's map)"
-python3 tools/link_map_split.py build/win32/bin/lite_installer.map --source-root src
+echo "-- the code and data by origin (from the linker's map; what is compiled at the link, by each function's source)"
+python3 tools/link_map_split.py build/win32/bin/lite_installer.map --source-root src \
+  --debug build/win32/bin/lite_installer.exe.debug --nm i686-w64-mingw32-nm
