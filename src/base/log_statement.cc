@@ -57,7 +57,7 @@ LogStatement& LogStatement::operator<<(std::wstring_view text) {
 }
 
 LogStatement& LogStatement::operator<<(const void* pointer) {
-  // As the Windows runtime's "%p": every digit of the address, lower case, no prefix.
+  // Every digit of the address in lower case, without a prefix, as mingw's printf writes "%p".
   message_ += HexNumberLower(reinterpret_cast<uintptr_t>(pointer), 2 * sizeof(pointer));
   return *this;
 }

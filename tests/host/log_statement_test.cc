@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,13 @@ TEST_F(LogStatementTest, StreamsTextAndNumbers) {
   EXPECT_EQ(captured_[0].line, line);
   EXPECT_NE(captured_[0].function.find("TestBody"), std::string::npos);
   EXPECT_EQ(captured_[0].message, "a=-5 b=4000000000 c=-9000000000 true wide \xc3\xa9 str");
+}
+
+TEST_F(LogStatementTest, PointersShowEveryDigitOfTheAddress) {
+  LOG(INFO) << reinterpret_cast<const void*>(uintptr_t{0x1234abcd}) << " " << static_cast<const void*>(nullptr);
+  ASSERT_EQ(captured_.size(), 1u);
+  const std::string zeros(2 * sizeof(void*) - 8, '0');
+  EXPECT_EQ(captured_[0].message, zeros + "1234abcd " + zeros + "00000000");
 }
 
 TEST_F(LogStatementTest, ErrorDetailIsAppendedAfterADash) {
