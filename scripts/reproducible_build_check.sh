@@ -4,7 +4,7 @@
 # COMMIT defaults to HEAD (committed changes only: the clones see no local edits); KEY_TABLE to a
 # throw-away table made for the run. SOURCE_DATE_EPOCH is the commit's time unless set. Exits 0
 # when the two exes are identical; prints the differing offsets (cmp -l, first 40) otherwise.
-# Two builds of the installer alone, about three and a half minutes on two cores; scripts/test.sh runs it. KORVEL_KEEP=1 keeps the scratch folder.
+# Two builds of the installer alone, two to three and a half minutes on two cores; scripts/test.sh runs it. KORVEL_KEEP=1 keeps the scratch folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 commit="$(git -C "$root" rev-parse --verify "${1:-HEAD}^{commit}")"
