@@ -1,5 +1,7 @@
 #include "lite_installer/ui/picture_preload_win.h"
 
+#include <process.h>
+
 #include <utility>
 
 #include "lite_installer/ui/installation_window_theme_win.h"
@@ -10,13 +12,14 @@ PicturePreload::PicturePreload(const InstallationWindowThemeBase& theme, std::ve
     : theme_(theme) {
   entries_.reserve(pictures.size());
   for (ThemeImage picture : pictures) entries_.push_back({picture, ResourceBitmap(), false, false});
-  thread_ = ::CreateThread(nullptr, 0, &PicturePreload::Decode, this, 0, nullptr);
+  // Through the C runtime: the thread allocates.
+  thread_ = reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &PicturePreload::Decode, this, 0, nullptr));
 }
 
 PicturePreload::~PicturePreload() { Join(); }
 
 // static
-DWORD WINAPI PicturePreload::Decode(void* self) {
+unsigned __stdcall PicturePreload::Decode(void* self) {
   auto* preload = static_cast<PicturePreload*>(self);
   for (Entry& entry : preload->entries_) {
     entry.bitmap = preload->theme_.LoadImage(entry.picture);

@@ -37,7 +37,7 @@ class PicturePreload {
     bool taken = false;
   };
 
-  static DWORD WINAPI Decode(void* self);
+  static unsigned __stdcall Decode(void* self);
   void Join();
 
   const InstallationWindowThemeBase& theme_;

@@ -62,9 +62,9 @@ enum class ThemeText {
 };
 
 // The faces the program carries (RT_FONT resources 2087, 2088, 2090).
-inline constexpr wchar_t kFaceGeoRegular[] = L"KS Geo Regular";
-inline constexpr wchar_t kFaceGeoMedium[] = L"KS Geo Medium";
-inline constexpr wchar_t kFaceText[] = L"KS Text";
+constexpr wchar_t kFaceGeoRegular[] = L"KS Geo Regular";
+constexpr wchar_t kFaceGeoMedium[] = L"KS Geo Medium";
+constexpr wchar_t kFaceText[] = L"KS Text";
 
 struct FontSpec {
   const wchar_t* face;
