@@ -24,16 +24,25 @@ PACKAGES=(
 )
 
 missing=()
+need_update=0
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
-if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q 'install ok installed'; then
-  say "wine32 is installed; it makes /usr/bin/wine pick a 32-bit loader this kernel cannot run. Removing it."
-  $SUDO apt-get remove -y wine32
+# 32-bit Wine beside the 64-bit one: the shipped program is i686, and the tests run it first.
+# A prefix made once both are installed has syswow64 and starts PE32 and PE32+ programs.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  say "adding the i386 architecture (for wine32)"
+  $SUDO dpkg --add-architecture i386
+  need_update=1
 fi
-if [ ${#missing[@]} -gt 0 ]; then
+for p in wine wine32:i386; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ] || [ "$need_update" -eq 1 ]; then
   say "installing Debian packages: ${missing[*]}"
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

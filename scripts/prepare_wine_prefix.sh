@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Creates or updates a Wine prefix at DIR the way the tests and the demo need it:
+# Creates or updates a Wine prefix at DIR the way the tests and the demo need it (it starts both
+# 32-bit and 64-bit programs: scripts/bootstrap.sh installs wine32 beside wine64):
 #   scripts/prepare_wine_prefix.sh DIR [WINDOWS_VERSION [ROOT_CA.der]]
 # WINDOWS_VERSION is one of Wine's names (winxp, win7, win81, win10, ...); win10 by default.
 # ROOT_CA.der (or the variable KORVEL_TEST_ROOT_CA) is added to the prefix's Root store, so that the
@@ -19,6 +20,13 @@ dir="$(cd "$dir" && pwd)"
 export WINEPREFIX="$dir"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# A prefix made before 32-bit Wine was installed has no syswow64 and cannot start the i686 programs.
+if [ -f "$dir/system.reg" ] && [ ! -d "$dir/drive_c/windows/syswow64" ]; then
+  echo "[wine] $dir was made without 32-bit Wine; making it again"
+  wineserver -k 2>/dev/null || true
+  rm -rf "$dir"
+  mkdir -p "$dir"
+fi
 if [ ! -f "$dir/system.reg" ]; then
   echo "[wine] creating prefix $dir"
   "$here/wine_run.sh" wineboot -i >/dev/null 2>&1
