@@ -7,8 +7,9 @@
 // code instantiates too (the linker cannot merge the two kinds of copies).
 //
 // A C++ exception reaches these frames only through frames that have unwind tables: on x86_64 every
-// function has them; on i686 only the library's and this file's do, so an exception thrown in the
-// program's own code ends the process through the terminate handler wherever it was thrown.
+// function has them; on i686 only the library's, this file's and the exception guard's do, so an
+// exception thrown in the program's own code ends the process through the terminate handler
+// wherever it was thrown.
 #ifndef BASE_CXX_EXCEPTION_BOUNDARY_WIN_H_
 #define BASE_CXX_EXCEPTION_BOUNDARY_WIN_H_
 
