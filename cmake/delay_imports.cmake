@@ -24,4 +24,22 @@ function(korvel_delay_import_library target def_file)
   add_library(${target} STATIC IMPORTED GLOBAL)
   set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${output})
   add_dependencies(${target} ${target}_generate)
+  if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    # i686 ld (2.40) drops the code of an import member that only its __imp_ symbol is linked for,
+    # as for an ordinary import; in a delay-load library the address slot points into that code (the
+    # jump to the helper), so a call through it jumps to 0. A function declared for import (WinINet's
+    # are) is only ever reached that way: each function's own symbol is therefore asked for, which
+    # keeps its code.
+    file(STRINGS ${def_file} exports REGEX "^[A-Za-z_][A-Za-z0-9_]*@[0-9]+")
+    set(keep)
+    foreach(line IN LISTS exports)
+      if(line MATCHES "; x86_64 only$")
+        continue()
+      endif()
+      string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*@[0-9]+" name "${line}")
+      list(APPEND keep "-Wl,-u,_${name}")
+    endforeach()
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${keep}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def_file})
+  endif()
 endfunction()
