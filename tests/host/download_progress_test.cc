@@ -20,6 +20,11 @@ TEST(DownloadTextTest, HeaderBlockAndErrorStrings) {
   EXPECT_EQ(DownloadStageError("internet_set_file_pointer-", 0), "internet_set_file_pointer-0");
   EXPECT_EQ(FinalQueryInfoError(404, 0), "final_query_info-404-0");
   EXPECT_EQ(FinalQueryInfoError(0, 12150), "final_query_info-0-12150");
+  const std::pair<std::string, uint32_t> codes[] = {
+      {"internet_open_url-12007", 12007}, {"final_query_info-0-12150", 12150}, {"final_query_info-503-0", 0},
+      {"internet_read-4294967295", 0xFFFFFFFFu}, {"internet_read-4294967296", 0}, {"write_file-", 0},
+      {"write_file-12x", 0}, {"", 0}, {"12007", 0}};
+  for (const auto& [error, code] : codes) EXPECT_EQ(DownloadErrorCode(error), code) << error;
   EXPECT_TRUE(ResumeLandedAt(500, 500));
   EXPECT_FALSE(ResumeLandedAt(500, 0xFFFFFFFF));
   EXPECT_FALSE(ResumeLandedAt(500, 0));

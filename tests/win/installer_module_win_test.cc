@@ -1,8 +1,10 @@
 // The setup archive's acquisition against the local distribution server that CTest starts with
 // faults by path (see module_server_fixture.py): /fail/ always answers 503, /cut5/ and /cut50/ cut
 // their first answer after 5 % and 50 % of the archive. The installer's statistics go to the same
-// server, which records them. Without the server the tests are skipped.
+// server, which records them.
 #include <windows.h>
+
+#include <wininet.h>
 // The JSON value's accessor, not the GDI function.
 #undef GetObject
 
@@ -101,7 +103,7 @@ using EventVars = std::map<std::string, std::string>;
 class InstallerModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!server_.running()) GTEST_SKIP() << "needs the server CTest starts";
+    KORVEL_NEEDS_SERVERS(server_.running());
     tag_ = std::to_string(::GetTickCount()) + "x" + std::to_string(::GetCurrentProcessId()) + "x" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     archive_ = test::ReadFileBytes(server_.dir() + L"\\browser-setup.arc");
@@ -242,6 +244,33 @@ TEST_F(InstallerModuleTest, SixFailedAttemptsOnTheOnlyAddress) {
     EXPECT_EQ(attempt.count("x64"), 0u);
     EXPECT_EQ(error.at("error"), "attempt_" + std::to_string(n) + "_final_query_info_503_0");
   }
+}
+
+// The lines that end a failed download name the error the last attempt ended with, not whatever the
+// logging and the statistics in between left as the thread's last error.
+TEST_F(InstallerModuleTest, AFailedDownloadLogsTheErrorOfItsLastAttempt) {
+  auto brand = std::make_unique<BrandPackageInfo>(temp_.path());
+  // Nothing listens on port 1: every attempt fails to connect.
+  brand->ApplyBrandInfo("{\"brand_id\": \"acme\", \"install\": {\"setup_url\": "
+                        "\"http://127.0.0.1:1/" + tag_ + "/browser-setup.arc\"}}");
+  auto installer = MakeInstaller(brand.get());
+  test::ScopedLogCapture log;
+  const std::wstring path = installer->GetModulePath();
+  EXPECT_EQ(installer->GetModule(path, nullptr), 2);
+  const std::vector<EventVars> attempts = AttemptEvents();
+  ASSERT_EQ(attempts.size(), 6u);
+  // The statistics format turns "-" into "_" inside values.
+  EXPECT_EQ(attempts.back().at("error"), "internet_open_url_" + std::to_string(ERROR_INTERNET_CANNOT_CONNECT));
+  const std::string detail = " - " + std::to_string(ERROR_INTERNET_CANNOT_CONNECT) + ", ";
+  for (const std::string& line : {std::string("Max download attempts failed"),
+                                  "Module was not downloaded: " + base::WideToUtf8(path)}) {
+    const std::vector<std::string> messages = log.messages();
+    const auto found = std::find_if(messages.begin(), messages.end(),
+                                    [&](const std::string& m) { return m.rfind(line + " - ", 0) == 0; });
+    ASSERT_NE(found, messages.end()) << line;
+    EXPECT_EQ(found->substr(line.size(), detail.size()), detail) << *found;
+  }
+  ::DeleteFileW(path.c_str());
 }
 
 TEST_F(InstallerModuleTest, PartialFileKeptOnlyFromATenth) {

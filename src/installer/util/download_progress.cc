@@ -23,6 +23,17 @@ std::string FinalQueryInfoError(uint32_t status, uint32_t last_error) {
   return "final_query_info-" + std::to_string(status) + "-" + std::to_string(last_error);
 }
 
+uint32_t DownloadErrorCode(const std::string& error) {
+  const size_t dash = error.rfind('-');
+  if (dash == std::string::npos || dash + 1 == error.size() || error.size() - dash - 1 > 10) return 0;
+  uint64_t code = 0;
+  for (size_t i = dash + 1; i < error.size(); ++i) {
+    if (error[i] < '0' || error[i] > '9') return 0;
+    code = code * 10 + static_cast<uint64_t>(error[i] - '0');
+  }
+  return code > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(code);
+}
+
 bool ResumeLandedAt(uint32_t sink_count, uint32_t position) { return position == sink_count; }
 
 bool DriveDownload(const DownloadSteps& steps, const ByteSink& sink, DownloadProgressListener* listener) {

@@ -40,6 +40,9 @@ std::string DownloadRequestHeaders(const base::OsVersionNumbers& numbers);
 std::string DownloadStageError(const char* prefix, uint32_t code);
 // "final_query_info-<status>-<last error>".
 std::string FinalQueryInfoError(uint32_t status, uint32_t last_error);
+// The system error code at the end of either text (12007 of "internet_open_url-12007", the last
+// error of a final_query_info text); 0 when the text ends in no number.
+uint32_t DownloadErrorCode(const std::string& error);
 
 // A resumed download goes on only when the request landed exactly where the sink left off.
 bool ResumeLandedAt(uint32_t sink_count, uint32_t position);

@@ -7,6 +7,7 @@
 #include "base/utf_string.h"
 #include "base/windows_version.h"
 #include "installer/util/delay_load_exception.h"
+#include "installer/util/download_progress.h"
 #include "installer/util/endpoints.h"
 #include "installer/util/file_byte_sink_win.h"
 #include "installer/util/file_version_win.h"
@@ -60,10 +61,12 @@ SetupArchiveDownload::SetupArchiveDownload(Delegate* delegate, StatReporter* sta
 
 int SetupArchiveDownload::Obtain(const std::wstring& path, ArchiveFileLock* lock, const CommandLine& command_line) {
   const int64_t start = clock_();
+  failure_code_ = 0;
   const int code = CreateAndFill(path, lock, command_line);
   duration_us_ = SaturatingSubtract(clock_(), start);
   if (code != kOk) {
-    LOG_ERROR_WITH_CODE(::GetLastError()) << "Module was not downloaded: " << path;
+    // A download that a replaced delegate failed leaves no code of its own.
+    LOG_ERROR_WITH_CODE(failure_code_ ? failure_code_ : ::GetLastError()) << "Module was not downloaded: " << path;
     return code;
   }
   LOG(INFO) << "Module downloaded: " << path;
@@ -79,7 +82,8 @@ int SetupArchiveDownload::CreateAndFill(const std::wstring& path, ArchiveFileLoc
   HANDLE file = nullptr;
   if (lock) {
     if (!lock->Create(path)) {
-      LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot create file:" << path;
+      failure_code_ = ::GetLastError();
+      LOG_ERROR_WITH_CODE(failure_code_) << "Cannot create file:" << path;
       return kFileFailed;
     }
     file = lock->handle();
@@ -87,7 +91,8 @@ int SetupArchiveDownload::CreateAndFill(const std::wstring& path, ArchiveFileLoc
     own_file.Reset(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!own_file.IsValid()) {
-      LOG_ERROR_WITH_CODE(::GetLastError()) << "Cannot create file:" << path;
+      failure_code_ = ::GetLastError();
+      LOG_ERROR_WITH_CODE(failure_code_) << "Cannot create file:" << path;
       return kFileFailed;
     }
     file = own_file.Get();
@@ -110,7 +115,8 @@ int SetupArchiveDownload::DownloadInto(HANDLE file, const CommandLine& command_l
 
   const DownloadUrlList urls = GetDownloadUrls(x64);
   if (urls.empty()) {
-    LOG_ERROR_WITH_CODE(::GetLastError()) << "Setup url is empty.";
+    failure_code_ = ::GetLastError();
+    LOG_ERROR_WITH_CODE(failure_code_) << "Setup url is empty.";
     return kDownloadFailed;
   }
   {
@@ -125,6 +131,7 @@ int SetupArchiveDownload::DownloadInto(HANDLE file, const CommandLine& command_l
     for (int32_t attempt = 1; attempt <= entry.attempts; ++attempt) {
       if (::WaitForSingleObject(stop_event_, 0) == WAIT_OBJECT_0) {
         LOG(INFO) << "Installation stopped";
+        failure_code_ = ERROR_CANCELLED;
         return kDownloadFailed;
       }
       std::string error;
@@ -135,7 +142,8 @@ int SetupArchiveDownload::DownloadInto(HANDLE file, const CommandLine& command_l
           delegate_->DownloadAttempt(entry.url, &sink, &error, &final_url, &content_length, &exception);
       if (!succeeded && exception.code != 0) {
         // Opening the address broke inside a system component: another address would break the same way.
-        LOG_ERROR_WITH_CODE(::GetLastError()) << installer::FormatDelayLoadException(exception);
+        failure_code_ = ::GetLastError();
+        LOG_ERROR_WITH_CODE(failure_code_) << installer::FormatDelayLoadException(exception);
         return installer::IsCryptoProDelayLoadFailure(exception) ? kCryptoProFailed : kDownloadFailed;
       }
       const uint32_t downloaded = sink.count();
@@ -143,12 +151,13 @@ int SetupArchiveDownload::DownloadInto(HANDLE file, const CommandLine& command_l
         ReportDownloadAttempt(true, entry.url, attempt, downloaded, content_length, error, final_url, x64);
         return kOk;
       }
+      failure_code_ = installer::DownloadErrorCode(error);
       if (!ShouldKeepPartialDownload(downloaded, content_length)) sink.Reset();
       ReportDownloadAttempt(false, entry.url, attempt, downloaded, content_length, error, final_url, x64);
       ::WaitForSingleObject(stop_event_, delegate_->GetRetryDelay());
     }
   }
-  LOG_ERROR_WITH_CODE(::GetLastError()) << "Max download attempts failed";
+  LOG_ERROR_WITH_CODE(failure_code_) << "Max download attempts failed";
   return kDownloadFailed;
 }
 

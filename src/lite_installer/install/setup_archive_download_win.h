@@ -115,6 +115,9 @@ class SetupArchiveDownload {
   Listener listener_;
   Clock clock_ = &SystemClockMicros;
   int64_t duration_us_ = 0;
+  // The system error of the step that ended the last Obtain without the archive, for its log line
+  // (the logging of the failure itself changes the thread's last error).
+  uint32_t failure_code_ = 0;
 };
 
 }  // namespace lite_installer
