@@ -78,7 +78,11 @@ def install_to_close_window_elevated(build, work):
     run = run_silent_install(build, build / "bin" / "standin" / "standin_setup.exe", work / "elevated",
                              behaviour=setup_ending_with_close(exit_code=0),
                              window_steps=["dialog", f"click:{INSTALL}", f"wait-text:{STAGE_LABEL}=Almost done... 92%"])
-    check(run.exit_code == 400, f"elevated: exit code {run.exit_code}, expected 400\n{run.driver_output}")
+    # Setup's close request stops the window, not setup: the installer waits for the copy and ends
+    # with what setup reported through it, however the close and the copy's end fall in time.
+    check(run.exit_code == 0, f"elevated: exit code {run.exit_code}, expected setup's 0 through the copy\n{run.driver_output}")
+    summary = run.summary()
+    check(summary is not None and summary.get("result") == "success", f"elevated: summary {summary}")
     check(len(run.markers) == 1, f"elevated: setup ran {len(run.markers)} times")
     check("korvel.lite.close_window 0" in run.answers, f"elevated: answers {run.answers}")
 

@@ -291,6 +291,58 @@ TEST_F(ElevatedProcessHolderTest, StopEventEndsTheWaitAndAHangingCopyIsTerminate
   }
 }
 
+// A stop while the released copy runs setup (the window closing on setup's own request) does not
+// end setup: the copy's own end, within the holder's limit, still tells how setup went, whichever
+// came first.
+TEST_F(ElevatedProcessHolderTest, AReleasedCopyStoppedDuringTheWaitStillGivesSetupsResult) {
+  struct Case {
+    const char* setup_exit;
+    bool succeeded;
+    uint32_t copy_exit;
+  } const cases[] = {{"0", true, 0}, {"7", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup_exit);
+    test::WriteFileBytes(behaviour_, std::string("delay_ms=1500\nexit_code=") + c.setup_exit + "\n");
+    DelayedParamsValues values;
+    values.archive_path = standin_;
+    ASSERT_TRUE(Holder::WriteDelayedParams(values));
+    TestInstaller installer;
+    installer.elevation().SetHolder(std::make_unique<Holder>(
+        Holder::CreateNamedEvent(Holder::kGoEventName), Holder::CreateNamedEvent(Holder::kCancelEventName), 20000));
+    Holder* holder = installer.elevation().holder();
+    base::ScopedHandle copy;
+    StartCopy(holder, L"run", &copy);
+    base::ScopedHandle setter(::CreateThread(nullptr, 0, &SetEventSoon, installer.stop_event(), 0, nullptr));
+
+    EXPECT_FALSE(installer.RunModuleInElevatedProcess());
+    EXPECT_EQ(holder->exit_code(), Holder::kNoExitCode) << "the stop came before setup's end";
+    EXPECT_EQ(holder->FinishReleasedCopy(), c.succeeded);
+
+    EXPECT_FALSE(holder->forcibly_terminated());
+    EXPECT_EQ(holder->exit_code(), c.copy_exit);
+    EXPECT_EQ(test::WaitForExitCode(copy.Get()), c.copy_exit);
+    EXPECT_FALSE(holder->FinishReleasedCopy()) << "asked again, after the holder let the copy go";
+    ::WaitForSingleObject(setter.Get(), INFINITE);
+    ::DeleteFileW(applied_.c_str());
+  }
+}
+
+// A copy that was never released has no result to wait for.
+TEST_F(ElevatedProcessHolderTest, ACopyNeverReleasedHasNoResultToFinish) {
+  TestInstaller installer;
+  installer.elevation().SetHolder(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
+                                                           Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
+  Holder* holder = installer.elevation().holder();
+  base::ScopedHandle copy;
+  StartCopy(holder, L"hang", &copy);
+  ::SetEvent(installer.stop_event());
+  EXPECT_FALSE(installer.RunModuleInElevatedProcess());
+  EXPECT_FALSE(holder->FinishReleasedCopy());
+  EXPECT_FALSE(holder->forcibly_terminated()) << "not waited for, not ended: the holder's destruction does that";
+  installer.elevation().SetHolder(nullptr);
+  EXPECT_NE(test::WaitForExitCode(copy.Get()), 0u);
+}
+
 // A copy that cannot be terminated (here: a handle without the right to) is reported, not taken for gone.
 TEST_F(ElevatedProcessHolderTest, AFailedTerminationIsReported) {
   TestInstaller installer;

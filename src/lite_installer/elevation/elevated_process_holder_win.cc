@@ -59,15 +59,9 @@ bool Installer::ElevatedProcessHolder::RunModule(HANDLE stop_event) {
   // The process comes first: when both are signalled, the copy's own result is the better answer.
   const HANDLE handles[] = {process_.Get(), stop_event};
   switch (::WaitForMultipleObjects(2, handles, FALSE, INFINITE)) {
-    case WAIT_OBJECT_0: {
-      DWORD exit_code = 0;
-      if (::GetExitCodeProcess(process_.Get(), &exit_code)) {
-        exit_code_ = exit_code;
-      } else {
-        LOG_ERROR_WITH_CODE(::GetLastError()) << "Failed to get exit code of the elevated installer.";
-      }
+    case WAIT_OBJECT_0:
+      ReadExitCode();
       return exit_code_ == 0;
-    }
     case WAIT_OBJECT_0 + 1:
       LOG_ERROR_WITH_CODE(::GetLastError()) << "The elevated installer was terminated due to stop event.";
       return false;
@@ -76,8 +70,25 @@ bool Installer::ElevatedProcessHolder::RunModule(HANDLE stop_event) {
   }
 }
 
+bool Installer::ElevatedProcessHolder::FinishReleasedCopy() {
+  if (!go_signalled_ || !process_.IsValid()) return false;
+  EnsureProcessFinished();
+  return !forcibly_terminated_ && exit_code_ == 0;
+}
+
+void Installer::ElevatedProcessHolder::ReadExitCode() {
+  DWORD exit_code = 0;
+  if (::GetExitCodeProcess(process_.Get(), &exit_code)) {
+    exit_code_ = exit_code;
+  } else {
+    LOG_ERROR_WITH_CODE(::GetLastError()) << "Failed to get exit code of the elevated installer.";
+  }
+}
+
 void Installer::ElevatedProcessHolder::EnsureProcessFinished() {
-  if (::WaitForSingleObject(process_.Get(), finish_timeout_ms_) == WAIT_TIMEOUT) {
+  const DWORD waited = ::WaitForSingleObject(process_.Get(), finish_timeout_ms_);
+  if (waited == WAIT_OBJECT_0) ReadExitCode();
+  if (waited == WAIT_TIMEOUT) {
     forcibly_terminated_ = true;
     LOG_ERROR_WITH_CODE(::GetLastError()) << "The elevated installer hangs and must be forcibly terminated.";
     // Termination finishes asynchronously; one that was refused leaves the copy running.

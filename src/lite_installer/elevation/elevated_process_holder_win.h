@@ -49,7 +49,12 @@ class Installer::ElevatedProcessHolder {
   // Releases the copy and waits for it or for |stop_event|. True when the copy ended with 0.
   virtual bool RunModule(HANDLE stop_event);
   // Waits a bounded time for the copy, terminates it if it is still running, then closes everything.
+  // A copy that ended by itself leaves its exit code in exit_code().
   virtual void EnsureProcessFinished();
+  // After RunModule gave up on the stop event: a released copy goes on running setup, and its exit
+  // code is setup's result. Waits for it as the destruction would (EnsureProcessFinished); true when
+  // it ended by itself with 0. False at once for a copy that was never released.
+  bool FinishReleasedCopy();
 
   // Closes the process and both events and destroys the prompt window.
   void Close();
@@ -62,10 +67,12 @@ class Installer::ElevatedProcessHolder {
   bool HasEvents() const { return go_event_.IsValid() && cancel_event_.IsValid(); }
   bool go_signalled() const { return go_signalled_; }
   bool forcibly_terminated() const { return forcibly_terminated_; }
-  // The copy's exit code once RunModule saw it end; kNoExitCode before.
+  // The copy's exit code once RunModule or EnsureProcessFinished saw it end; kNoExitCode before.
   uint32_t exit_code() const { return exit_code_; }
 
  private:
+  // Reads the ended copy's exit code into exit_code_; logs a failure.
+  void ReadExitCode();
   void DestroyPromptWindow();
 
   base::ScopedHandle process_;

@@ -280,15 +280,21 @@ int32_t Installer::InstallBrowser() {
                                                      SetupElevationFor(uac_enabled, elevated)));
 
   bool params_written = true;
-  const bool launched = LaunchSetup(*archive, &params_written);
+  bool launched = LaunchSetup(*archive, &params_written);
   if (!params_written) {
     LOG_ERROR_WITH_CODE(::GetLastError()) << "Unexpected error in CreateDelayedParamsMapping()";
     return kInstallFailed;
   }
   // The elevated copy may still be starting setup from the archive: it ends (or is ended) before
-  // the archive is let go.
-  const uint32_t elevated_exit_code = elevated ? elevation_->holder()->exit_code() : 0;
-  if (elevated) elevation_->SetHolder(nullptr);
+  // the archive is let go. A stop (the window closing on setup's request) does not stop setup in a
+  // released copy, so the copy's own end still tells how setup went.
+  uint32_t elevated_exit_code = 0;
+  if (elevated) {
+    ElevatedProcessHolder* const holder = elevation_->holder();
+    if (!launched) launched = holder->FinishReleasedCopy();
+    elevated_exit_code = holder->exit_code();
+    elevation_->SetHolder(nullptr);
+  }
   archive.reset();
 
   durations_.setup_us = SaturatingSubtract(clock_(), setup_start);
