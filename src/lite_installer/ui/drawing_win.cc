@@ -58,15 +58,14 @@ void DrawBackgroundSlice(HDC dc, HWND control, const ResourceBitmap& background)
   RECT own = {};
   ::GetWindowRect(control, &own);
   ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&own), 2);
-  const int parent_width = parent_client.right;
-  const int parent_height = parent_client.bottom;
-  if (parent_width <= 0 || parent_height <= 0) return;
-  // The picture is stretched over the parent: map the control's rectangle into it.
-  const double sx = static_cast<double>(background.Width()) / parent_width;
-  const double sy = static_cast<double>(background.Height()) / parent_height;
-  background.Draw(dc, 0, 0, own.right - own.left, own.bottom - own.top, static_cast<int>(own.left * sx),
-                  static_cast<int>(own.top * sy), static_cast<int>((own.right - own.left) * sx),
-                  static_cast<int>((own.bottom - own.top) * sy));
+  if (parent_client.right <= 0 || parent_client.bottom <= 0) return;
+  // The whole picture, stretched over the parent as the parent paints it and shifted so that the
+  // control's corner lies at (0, 0): the control's DC clips it to the control. The same mapping as
+  // the parent's gives the same pixels; a slice cut from the picture in picture coordinates falls
+  // between its pixels, and a GDI+ that rounds that edge the other way (Wine's 32-bit one at 125 %
+  // and 150 %) leaves the control's first row unpainted.
+  background.Draw(dc, -own.left, -own.top, parent_client.right, parent_client.bottom, 0, 0, background.Width(),
+                  background.Height());
 }
 
 }  // namespace lite_installer
