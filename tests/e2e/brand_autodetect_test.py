@@ -11,6 +11,8 @@ import subprocess
 import sys
 import tempfile
 
+from silent_install import log_lines_since
+
 CASES = [
     ("uk_UA.UTF-8", ["User region: UA", "User locale: uk", "Detected brand-name: ua_uk",
                      "Fetching autodetected UA_UK package"], "ua_uk"),
@@ -37,11 +39,8 @@ def run_case(wine_run, installer, log, locale):
     env = dict(os.environ, LC_ALL=locale)
     result = subprocess.run([wine_run, installer, "--silent", "--test-retry-delay-ms=0", "--brand-name=auto"], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-    with open(log, "rb") as f:
-        f.seek(start)
-        text = f.read().decode("utf-8", "replace")
     lines = []
-    for raw in text.splitlines():
+    for raw in log_lines_since(log, start):
         m = LINE.match(raw)
         if m and (m.group(3).endswith("AutodetectBrandName") or
                   (m.group(3).endswith("GetInfoFromResources") and m.group(2).startswith("Fetching"))):

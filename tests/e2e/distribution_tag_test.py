@@ -16,6 +16,7 @@ import subprocess
 import sys
 
 from checks import check, failures
+from silent_install import log_lines_since
 
 LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d+:\d+ (INFO|ERROR|WARNING): (.*) \(([^()]+):\d+\)$")
 
@@ -35,9 +36,7 @@ def run_installer(wine_run, exe, temp, *switches):
     start = os.path.getsize(log) if os.path.exists(log) else 0
     result = subprocess.run([wine_run, exe, "--silent", "--test-retry-delay-ms=0", *switches], stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, timeout=120)
-    with open(log, "rb") as f:
-        f.seek(start)
-        lines = f.read().decode("utf-8", "replace").splitlines()
+    lines = log_lines_since(log, start)
     return result.returncode, [(m.group(3), m.group(2)) for m in map(LINE.match, lines) if m]
 
 

@@ -5,7 +5,7 @@ that it or the system DLLs it uses may load (planted_dll_win.cc: loaded, it leav
 refuses the load). From there the copy installs silently against the local distribution server, and
 crashes on purpose in a second run; both must go as from a clean folder, and no marker may appear.
 
-Usage: planted_dll_test.py --build WIN64_BUILD_DIR --work-dir DIR --planted-dll PLANTED.dll
+Usage: planted_dll_test.py --build BUILD_DIR --work-dir DIR --planted-dll PLANTED.dll
        (WINEPREFIX names the prefix)
 """
 import argparse
@@ -76,13 +76,21 @@ def markers(folder):
     return sorted(p.name[: -len(".loaded")] for p in folder.glob("*.loaded"))
 
 
+def rundll32_for(dll):
+    """The system's rundll32 of the DLL's architecture: the 32-bit one lives in syswow64."""
+    data = pathlib.Path(dll).read_bytes()
+    pe = int.from_bytes(data[0x3C:0x40], "little")
+    machine = int.from_bytes(data[pe + 4:pe + 6], "little")
+    return r"C:\windows\syswow64\rundll32.exe" if machine == 0x14C else "rundll32.exe"
+
+
 def planted_dll_is_noticed(_build, work, planted_dll):
     """The marker works: a program that does load the planted DLL leaves one."""
     folder = work / "control"
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
     shutil.copy2(planted_dll, folder / "planted_probe.dll")
-    subprocess.run([str(WINE_RUN), "rundll32.exe", str(folder / "planted_probe.dll") + ",Probe"],
+    subprocess.run([str(WINE_RUN), rundll32_for(planted_dll), str(folder / "planted_probe.dll") + ",Probe"],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     check(markers(folder) == ["planted_probe.dll"], f"control: a loaded planted DLL left {markers(folder)}")
 

@@ -43,6 +43,20 @@ def prefix_temp_dir(prefix):
     raise SystemExit(f"no Temp directory under {users}")
 
 
+def log_lines_since(log, start):
+    """The lines added to the log |log| after it held |start| bytes. The installer renames a log past
+    its size limit to lite_installer_old.log and starts a new one: a log now shorter than |start|
+    was rotated during the run, and the lines since are the old file's tail and the new file."""
+    log = pathlib.Path(log)
+    data = log.read_bytes() if log.exists() else b""
+    if len(data) < start:
+        old = log.with_name("lite_installer_old.log")
+        data = (old.read_bytes()[start:] if old.exists() else b"") + data
+    else:
+        data = data[start:]
+    return data.decode("utf-8", "replace").splitlines()
+
+
 def local_port(build_dir):
     """The port every endpoint of the installer in build_dir/bin is on, as it was built
     (KORVEL_LOCAL_PORT): read from its built-in addresses, so that a copy of the program elsewhere
@@ -189,9 +203,7 @@ def run_silent_install(build_dir, archive, work_dir, installer_args=(), behaviou
     # The installer process's own start and run time, as Windows saw them.
     started_at = re.search(r"started at: (\d+)", result.stdout)
     run_time = re.search(r"run time: ([\d.]+)", result.stdout)
-    with open(log, "rb") as source:
-        source.seek(log_start)
-        log_lines = source.read().decode("utf-8", "replace").splitlines()
+    log_lines = log_lines_since(log, log_start)
     markers = (work_dir / "korvel_standin_ran.txt").read_text().splitlines() if (
         work_dir / "korvel_standin_ran.txt").exists() else []
     temp_files = sorted(set(p.name for p in temp_dir.iterdir()) - before)
@@ -236,7 +248,7 @@ def report(run, log_path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", required=True, help="the win64 build tree")
+    parser.add_argument("--build", required=True, help="a Windows build tree (win32 or win64)")
     parser.add_argument("--archive", help="served as browser-setup.arc (default: the signed stand-in setup)")
     parser.add_argument("--work-dir", help="where the record and the stand-in's files go")
     parser.add_argument("installer_args", nargs="*")
