@@ -51,8 +51,8 @@ add_test(NAME stamp_tag_e2e
                  --unsigned $<TARGET_FILE:lite_installer> --work-dir ${CMAKE_CURRENT_BINARY_DIR}/stamp_tag_e2e)
 set_tests_properties(stamp_tag_e2e PROPERTIES TIMEOUT 120)
 
-# The stamped installer under Wine (x86_64 only: this machine runs no 32-bit code).
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+# The stamped installer under Wine.
+if(KORVEL_FLAVOUR STREQUAL "local")
   add_test(NAME distribution_tag_e2e
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/distribution_tag_test.py
                    --wine-run ${CMAKE_SOURCE_DIR}/scripts/wine_run.sh --stamp-tag ${KORVEL_HOST_STAMP_TAG}
@@ -63,7 +63,7 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     RESOURCE_LOCK installer_instance)
 endif()
 
-# The stand-in setup program and its fixtures (x86_64 only, like the program).
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+# The stand-in setup program and its fixtures, built by each tree that runs the tests.
+if(KORVEL_FLAVOUR STREQUAL "local")
   include(cmake/standin_fixtures.cmake)
 endif()

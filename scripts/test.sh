@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds the three trees, checks that two builds of the
-# release exe in two folders are identical, runs the host tests (ASan + UBSan), a short run of every
-# fuzz target, the import check of both Windows builds, and the Windows tests
-# of the x86_64 build under Wine; it ends with CTest's summaries.
+# Every test: installs what is missing, builds the trees, checks that two builds of the release exe
+# in two folders are identical, runs the host tests (ASan + UBSan), a short run of every fuzz
+# target, and the Windows tests under Wine: first the i686 build (the architecture users download)
+# under 32-bit Wine, then the release flavour, then the x86_64 build; it ends with CTest's summaries.
 # Exit status is non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -33,18 +33,27 @@ scripts/reproducible_build_check.sh HEAD build/release_keys/key_table.txt || fai
 step "fuzz targets (short runs)"
 scripts/fuzz.sh "${KORVEL_FUZZ_SECONDS:-15}" || failed+=("fuzz")
 
-step "Wine prefix"
-prefix="$PWD/build/win64/wineprefix"
-# A new prefix for every run, so that no state of an earlier run leaks into this one.
-WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-rm -rf "$prefix"
-scripts/prepare_wine_prefix.sh "$prefix" win10 || exit 1
-
-for preset in host win32 win32-release win64; do
-  step "tests: $preset"
-  ctest --preset "$preset" || failed+=("$preset")
+step "Wine prefixes"
+# A new prefix for every tree and run, so that no state of an earlier run leaks into this one. Each
+# holds 32-bit and 64-bit Wine (syswow64) and trusts its tree's test root.
+prefixes=()
+for preset in win32 win32-release win64; do
+  prefix="$PWD/build/$preset/wineprefix"
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+  scripts/prepare_wine_prefix.sh "$prefix" win10 || exit 1
+  prefixes+=("$prefix")
 done
-WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
+
+# Every Windows test that needs one of the servers CTest starts fails without it, rather than skip.
+export KORVEL_REQUIRE_SERVERS=1
+for preset in win32 win32-release host win64; do
+  step "tests: $preset"
+  started=$(date +%s)
+  ctest --preset "$preset" || failed+=("$preset")
+  echo "[test] $preset: $(( $(date +%s) - started )) s"
+done
+for prefix in "${prefixes[@]}"; do WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true; done
 
 if [ ${#failed[@]} -ne 0 ]; then
   # The names of the failed cases, last, where a reader of a long log looks first.
@@ -55,4 +64,4 @@ if [ ${#failed[@]} -ne 0 ]; then
   printf '\nFAILED test trees: %s\n' "${failed[*]}"
   exit 1
 fi
-printf '\nAll test trees passed: host, win32, win32-release, win64, fuzz, reproducible release build.\n'
+printf '\nAll test trees passed: win32, win32-release, host, win64, fuzz, reproducible release build.\n'

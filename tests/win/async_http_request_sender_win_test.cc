@@ -48,7 +48,7 @@ std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(),
 class AsyncHttpRequestSenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!server_.running() || !hang_.running()) GTEST_SKIP() << "needs the servers CTest starts";
+    KORVEL_NEEDS_SERVERS(server_.running() && hang_.running());
     tag_ = std::to_string(::GetTickCount()) + "x" + std::to_string(::GetCurrentProcessId()) + "x" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }

@@ -82,7 +82,7 @@ class AsyncInstallTasksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fixtures_ = test::EnvironmentVariable(L"KORVEL_TASKS_FIXTURE_DIR");
-    if (!full_.running() || !slow_.running() || fixtures_.empty()) GTEST_SKIP() << "needs the servers CTest starts";
+    KORVEL_NEEDS_SERVERS(full_.running() && slow_.running() && !fixtures_.empty());
     tag_ = std::to_string(::GetTickCount()) + "x" + std::to_string(::GetCurrentProcessId()) + "x" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     brand_id_ = "b" + tag_;

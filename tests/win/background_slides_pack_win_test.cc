@@ -36,7 +36,7 @@ std::vector<std::string> FilesAskedFor(const std::string& prefix) {
 class BackgroundSlidesPackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Server().running()) GTEST_SKIP() << "needs the fault server CTest starts";
+    KORVEL_NEEDS_SERVERS(Server().running());
     ASSERT_TRUE(runtime_.gdiplus_started());
     progress_background_ = ResourceBitmap::FromResourcePair(0, 2336, 1.0);
     first_screen_ = ResourceBitmap::FromResourcePair(0, 2069, 1.0);

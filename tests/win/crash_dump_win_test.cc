@@ -51,7 +51,7 @@ bool ReadDumpAnnotations(const std::string& dump, std::map<std::string, std::str
 // must neither be sent nor changed.
 TEST_F(CrashReporterTest, DumpThatCannotBeWrittenIsNotUploaded) {
   const CrashServer server(L"accepting");
-  if (!server.running()) GTEST_SKIP() << "needs the servers CTest starts";
+  KORVEL_NEEDS_SERVERS(server.running());
   const size_t uploads_before = server.Uploads().size();
   ScopedCrashReporter reporter(server.origin(), kVersion);
   test::WriteFileBytes(reporter.impl()->dump_path(), "stale bytes");
@@ -66,7 +66,7 @@ TEST_F(CrashReporterTest, DumpThatCannotBeWrittenIsNotUploaded) {
 // directory.
 TEST_F(CrashReporterTest, RefusedUploadLeavesTheDump) {
   const CrashServer server(L"failing");
-  if (!server.running()) GTEST_SKIP() << "needs the servers CTest starts";
+  KORVEL_NEEDS_SERVERS(server.running());
   ScopedCrashReporter reporter(server.origin(), kVersion);
   reporter.SetAnnotation("ptype", "installer");
   const std::wstring dump_path = reporter.impl()->dump_path();

@@ -139,7 +139,7 @@ TEST_F(CrashReporterTest, DISABLED_FilterLoadsNoDllInAFreshProcess) {
 
 TEST_F(CrashReporterTest, FilterLoadsNoDll) {
   const CrashServer server(L"accepting");
-  if (!server.running()) GTEST_SKIP() << "needs the servers CTest starts";
+  KORVEL_NEEDS_SERVERS(server.running());
   const base::ScopedHandle child(test::StartProcess(
       test::SelfPath(),
       L"--gtest_also_run_disabled_tests --gtest_filter=CrashReporterTest.DISABLED_FilterLoadsNoDllInAFreshProcess"));

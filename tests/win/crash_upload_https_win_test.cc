@@ -47,7 +47,7 @@ void ExpectAccepted(const CrashServer& server, const ScopedCrashReporter& report
 class CrashReporterHttpsTest : public CrashReporterTest {
  protected:
   void SetUp() override {
-    if (!accepting_.running() || !capturing_.running()) GTEST_SKIP() << "needs the servers CTest starts";
+    KORVEL_NEEDS_SERVERS(accepting_.running() && capturing_.running());
     ASSERT_FALSE(accepting_.https_origin().empty() || capturing_.https_origin().empty())
         << "the crash servers were started without their HTTPS listeners";
     CrashReporterTest::SetUp();

@@ -23,7 +23,7 @@ namespace {
 // form field, the dump deleted once the server took it; a second crash sends nothing more.
 TEST_F(CrashReporterTest, CrashIsUploadedOnceAndTheDumpDeleted) {
   const CrashServer server(L"accepting");
-  if (!server.running()) GTEST_SKIP() << "needs the servers CTest starts";
+  KORVEL_NEEDS_SERVERS(server.running());
   const size_t uploads_before = server.Uploads().size();
   ScopedCrashReporter reporter(server.origin(), kVersion);
   reporter.SetAnnotation("ptype", "installer");
@@ -69,7 +69,7 @@ TEST_F(CrashReporterTest, CrashIsUploadedOnceAndTheDumpDeleted) {
 // process may end, and only one report is sent.
 TEST_F(CrashReporterTest, SecondCrashingThreadWaitsForTheReport) {
   const CrashServer server(L"accepting");
-  if (!server.running()) GTEST_SKIP() << "needs the servers CTest starts";
+  KORVEL_NEEDS_SERVERS(server.running());
   const size_t uploads_before = server.Uploads().size();
   ScopedCrashReporter reporter(server.origin(), kVersion);
   base::ScopedHandle start(::CreateEventW(nullptr, TRUE, FALSE, nullptr));

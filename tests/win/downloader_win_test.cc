@@ -446,7 +446,7 @@ TEST_F(DownloaderTest, AFaultWhileOpeningIsStoppedAndReported) {
 // gets the stage-coded error, and only a whole, successful body counts.
 TEST_F(DownloaderTest, DistributionServerFaults) {
   const std::string archive = test::ReadFileBytes(test::EnvironmentVariable(L"KORVEL_FAULT_SERVER_ARCHIVE"));
-  if (archive.size() < 5000) GTEST_SKIP() << "needs the fault server CTest starts";
+  KORVEL_NEEDS_SERVERS(archive.size() >= 5000);
   const std::string origin = Server().origin();
   struct Case {
     const char* prefix;

@@ -36,6 +36,8 @@ FixtureServer::FixtureServer(const wchar_t* variable, const wchar_t* name) {
   if (IsPort(https_port)) https_origin_ = "https://localhost:" + https_port;
 }
 
+bool ServersRequired() { return EnvironmentVariable(L"KORVEL_REQUIRE_SERVERS") == L"1"; }
+
 std::wstring FixtureServer::WideUrl(const std::string& path) const { return base::Utf8ToWide(Url(path)); }
 
 std::vector<base::JsonValue> FixtureServer::Records() const {

@@ -48,6 +48,10 @@ class FixtureServer {
   std::string https_origin_;
 };
 
+// True when the run promises every server its tests need (KORVEL_REQUIRE_SERVERS=1, set by
+// scripts/test.sh and so by CI): a missing one is then a failure, not a skip.
+bool ServersRequired();
+
 // The text at |dotted_path| of a record (see base::JsonValue::FindPath); empty when absent.
 std::string RecordText(const base::JsonValue& record, std::string_view dotted_path);
 // The members of a record's object at |dotted_path| as texts; empty when absent.
@@ -57,5 +61,14 @@ std::map<std::string, std::string> RecordTexts(const base::JsonValue& record, st
 std::vector<std::string> RecordList(const base::JsonValue& record, std::string_view dotted_path);
 
 }  // namespace test
+
+// Ends the test when |servers_running| is false: skipped in a hand run of the test program without
+// its servers, failed in a run that promises them (a filter not registered with its CTest fixture).
+#define KORVEL_NEEDS_SERVERS(servers_running)                                                   \
+  if (servers_running) {                                                                      \
+  } else if (::test::ServersRequired())                                                       \
+    GTEST_FAIL() << "the servers CTest starts are not running, and KORVEL_REQUIRE_SERVERS is set"; \
+  else                                                                                        \
+    GTEST_SKIP() << "needs the servers CTest starts"
 
 #endif  // TESTS_WIN_FIXTURE_SERVER_WIN_H_

@@ -67,7 +67,7 @@ TEST(HttpTransportWin, UserAgentNamesTheClientWinHttpAndWindows) {
 // transport writes is what counts here.)
 TEST(HttpTransportWin, BodyWithoutLengthIsWrittenAsChunks) {
   const CrashServer server(L"capturing");
-  if (!server.running()) GTEST_SKIP() << "needs the servers CTest starts";
+  KORVEL_NEEDS_SERVERS(server.running());
   const std::string big(32768, 'a');
   struct Case {
     std::string body;
@@ -101,7 +101,7 @@ TEST(HttpTransportWin, BodyWithoutLengthIsWrittenAsChunks) {
 TEST(HttpTransportWin, FailuresNameTheFailingStep) {
   const CrashServer failing(L"failing");
   const CrashServer redirecting(L"redirecting");
-  if (!failing.running()) GTEST_SKIP() << "needs the servers CTest starts";
+  KORVEL_NEEDS_SERVERS(failing.running());
   struct Case {
     std::string url;
     bool failing_body;

@@ -164,7 +164,7 @@ constexpr char kInstallBrowser[] = "Installer::InstallBrowser";
 class InstallerFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!server_.running()) GTEST_SKIP() << "needs the server CTest starts";
+    KORVEL_NEEDS_SERVERS(server_.running());
     origin_ = server_.origin();
     tag_ = std::to_string(::GetTickCount()) + "x" + std::to_string(::GetCurrentProcessId()) + "x" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();

@@ -58,7 +58,7 @@ class ArchiveInstaller : public Installer {
 class NetworkFaultTableTest : public upload_file_minicrashpad::CrashReporterTest {
  public:
   void SetUp() override {
-    if (!Server().running()) GTEST_SKIP() << "needs the server CTest starts (KORVEL_TABLE_SERVER_DIR)";
+    KORVEL_NEEDS_SERVERS(Server().running());
     CrashReporterTest::SetUp();
     ASSERT_TRUE(runtime_.gdiplus_started());
   }

@@ -42,9 +42,7 @@ class VariationsDownloadTest : public ::testing::Test {
     bare_ = ServerOrigin(L"bare");
     unsigned_ = ServerOrigin(L"unsigned");
     const std::wstring fixtures = test::EnvironmentVariable(L"KORVEL_TASKS_FIXTURE_DIR");
-    if (full_.empty() || bare_.empty() || unsigned_.empty() || fixtures.empty()) {
-      GTEST_SKIP() << "needs the servers CTest starts";
-    }
+    KORVEL_NEEDS_SERVERS(!full_.empty() && !bare_.empty() && !unsigned_.empty() && !fixtures.empty());
     seed_ = test::ReadFileBytes(fixtures + L"\\stored.cab");
     ASSERT_GT(seed_.size(), 32768u);  // more than one block
     path_ = temp_.path() + L"seed.json";
