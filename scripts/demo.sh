@@ -24,31 +24,31 @@ esac
 cd "$(dirname "$0")/.."
 
 scripts/bootstrap.sh
-echo "[demo] building the distributor tools (host) and the x86_64 installer with the stand-in setup"
+echo "[demo] building the distributor tools (host) and the i686 installer (the file users download) with the stand-in setup"
 cmake --preset host >/dev/null
 cmake --build --preset host --target sign_trusted_list stamp_tag
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target lite_installer exit_code_runner ui_driver add_root_cert standin_fixtures
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target lite_installer exit_code_runner ui_driver add_root_cert standin_fixtures
 
 prefix="$PWD/build/demo/wineprefix"
 [ "$mode" = window ] && prefix="$PWD/build/demo/wineprefix-x11"
-export KORVEL_ADD_ROOT_CERT="$PWD/build/win64/bin/add_root_cert.exe" KORVEL_TEST_ROOT_CA="$PWD/build/win64/test_pki/root_ca.der"
+export KORVEL_ADD_ROOT_CERT="$PWD/build/win32/bin/add_root_cert.exe" KORVEL_TEST_ROOT_CA="$PWD/build/win32/test_pki/root_ca.der"
 [ "$mode" = window ] || scripts/prepare_wine_prefix.sh "$prefix" win10
 export WINEPREFIX="$prefix"
 
 if [ "$mode" = window ]; then
   echo "[demo] running: lite_installer.exe with its window on a virtual display, the UI driver pressing Install"
   echo
-  xvfb-run -a -s "-screen 0 1280x800x24" python3 tests/e2e/window_screens.py --build build/win64 \
+  xvfb-run -a -s "-screen 0 1280x800x24" python3 tests/e2e/window_screens.py --build build/win32 \
     --work-dir "$PWD/build/demo/window"
 elif [ "$mode" = crash ]; then
   echo "[demo] running: lite_installer.exe --silent --test-crash-after-annotations, against the local distribution server"
   echo
-  python3 tests/e2e/crash_report.py --build build/win64 --work-dir build/demo/crash
+  python3 tests/e2e/crash_report.py --build build/win32 --work-dir build/demo/crash
 else
   echo "[demo] running: lite_installer.exe --silent, against the local distribution server"
   echo
-  python3 tests/e2e/silent_install.py --build build/win64 --work-dir build/demo/run
+  python3 tests/e2e/silent_install.py --build build/win32 --work-dir build/demo/run
 fi
 # Let the server end by itself: it saves the prefix's registry on the way out.
 wineserver -w

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Screenshots of every notice kind in English, Russian and Japanese, as they appear under Wine on a
 # virtual display (Xvfb, with a compositor so that the shadows blend): build/notices/notice_<kind>_<language>.png.
-# Usage: scripts/notice_screenshots.sh [BUILD_DIR]   (default build/win64; the win64 preset builds it)
+# Usage: scripts/notice_screenshots.sh [BUILD_DIR]   (default build/win32; the win32 preset builds it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="$(realpath -m "${1:-build/win64}")"
-if [ "$build" = "$PWD/build/win64" ]; then
+build="$(realpath -m "${1:-build/win32}")"
+if [ "$build" = "$PWD/build/win32" ]; then
   scripts/bootstrap.sh >/dev/null
-  cmake --preset win64 >/dev/null
-  cmake --build --preset win64 --target notice_gallery >/dev/null
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 --target notice_gallery >/dev/null
 fi
 out="$build/notices"
 rm -rf "$out"

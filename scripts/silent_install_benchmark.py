@@ -5,7 +5,7 @@ its end, which leaves out the start of Wine itself), split into start-up (proces
 server reads the "installer_started" event), download (the installer's own log: from "Try to
 download module:" to "Module downloaded: ") and the rest. Prints each round and the medians.
 
-Usage: silent_install_benchmark.py --build WIN64_BUILD_DIR [--rounds N]   (WINEPREFIX names the prefix)
+Usage: silent_install_benchmark.py --build BUILD_DIR [--rounds N]   (WINEPREFIX names the prefix)
 """
 import argparse
 import datetime

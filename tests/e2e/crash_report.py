@@ -77,7 +77,7 @@ def report(run):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", required=True, help="the win64 build tree")
+    parser.add_argument("--build", required=True, help="a Windows build tree (win32 or win64)")
     parser.add_argument("--work-dir", help="where the record and the stored reports go")
     options = parser.parse_args()
     work_dir = options.work_dir or tempfile.mkdtemp(prefix="korvel_crash_demo_")

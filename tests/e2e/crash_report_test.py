@@ -5,7 +5,7 @@ upload whose form fields carry the product type, every distribution parameter, t
 language, and whose dump holds the same annotations; the dump is deleted afterwards. With the server
 answering 500 the dump stays in the temporary directory and the log says why.
 
-Usage: crash_report_test.py --build WIN64_BUILD_DIR --work-dir DIR   (WINEPREFIX names the prefix)
+Usage: crash_report_test.py --build BUILD_DIR --work-dir DIR   (WINEPREFIX names the prefix)
 """
 import sys
 

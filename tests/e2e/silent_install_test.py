@@ -4,7 +4,7 @@ distribution server, with the signed stand-in setup (or one of its faulty varian
 browser's setup archive. Checks the exit code, the statistics events and the summary, the command
 line setup received, the registry values and the log.
 
-Usage: silent_install_test.py --build WIN64_BUILD_DIR --work-dir DIR   (WINEPREFIX names the prefix)
+Usage: silent_install_test.py --build BUILD_DIR --work-dir DIR   (WINEPREFIX names the prefix)
 """
 import sys
 

@@ -5,7 +5,7 @@ still ends with setup's exit code and a successful summary, and its end waits fo
 download no longer than the downloader's stall limit (Downloader::kStallTimeoutMs, read from the
 source); the download's failure is logged where the installer logs it.
 
-Usage: stalled_downloads_test.py --build WIN64_BUILD_DIR --work-dir DIR   (WINEPREFIX names the prefix)
+Usage: stalled_downloads_test.py --build BUILD_DIR --work-dir DIR   (WINEPREFIX names the prefix)
 """
 import re
 import sys

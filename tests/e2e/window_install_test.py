@@ -8,7 +8,7 @@ summary, what the window answered setup, and the window's own lines in the log.
 Runs on the prefix's null display driver: windows, focus and messages work, nothing is drawn (the
 screenshots have their own test under Xvfb).
 
-Usage: window_install_test.py --build WIN64_BUILD_DIR --work-dir DIR   (WINEPREFIX names the prefix)
+Usage: window_install_test.py --build BUILD_DIR --work-dir DIR   (WINEPREFIX names the prefix)
 """
 import sys
 

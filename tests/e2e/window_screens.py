@@ -68,7 +68,7 @@ def photographed_install(build, work, scale=None, extra_args=()):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", required=True, help="the win64 build tree")
+    parser.add_argument("--build", required=True, help="a Windows build tree (win32 or win64)")
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--scale", help="the window's scale factor (the display's by default)")
     options = parser.parse_args()

@@ -4,7 +4,7 @@ display (run this under xvfb-run), photographed on the first screen and on the p
 and each picture compared with the committed reference within a tolerance. A picture that differs
 is kept beside the reference's name in the work directory, with a difference image.
 
-Usage: window_screenshots_test.py --build WIN64_BUILD_DIR --work-dir DIR [--update]
+Usage: window_screenshots_test.py --build BUILD_DIR --work-dir DIR [--update]
   --update   writes the pictures taken as the new references
 """
 import argparse
