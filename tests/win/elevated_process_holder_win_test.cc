@@ -90,6 +90,17 @@ class ElevatedProcessHolderTest : public ::testing::Test {
     holder->SetProcess(for_holder, nullptr);
   }
 
+  // Gives |installer| a holder whose destruction waits |finish_timeout_ms| for the copy, and starts
+  // the copy in |mode| under it.
+  Holder* HoldCopy(Installer* installer, DWORD finish_timeout_ms, const wchar_t* mode, base::ScopedHandle* copy) {
+    installer->elevation().SetHolder(std::make_unique<Holder>(
+        Holder::CreateNamedEvent(Holder::kGoEventName), Holder::CreateNamedEvent(Holder::kCancelEventName),
+        finish_timeout_ms));
+    Holder* holder = installer->elevation().holder();
+    StartCopy(holder, mode, copy);
+    return holder;
+  }
+
   // An installer with a stop event the test can set.
   class TestInstaller : public Installer {
    public:
@@ -256,11 +267,8 @@ TEST_F(ElevatedProcessHolderTest, StopEventEndsTheWaitAndAHangingCopyIsTerminate
   for (const bool stopped_first : {true, false}) {
     SCOPED_TRACE(stopped_first ? "stopped before the release" : "stopped during the wait");
     TestInstaller installer;
-    installer.elevation().SetHolder(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
-                                                             Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
-    Holder* holder = installer.elevation().holder();
     base::ScopedHandle copy;
-    StartCopy(holder, L"hang", &copy);
+    Holder* holder = HoldCopy(&installer, 300, L"hang", &copy);
     base::ScopedHandle setter;
     if (stopped_first) {
       ::SetEvent(installer.stop_event());
@@ -307,11 +315,8 @@ TEST_F(ElevatedProcessHolderTest, AReleasedCopyStoppedDuringTheWaitStillGivesSet
     values.archive_path = standin_;
     ASSERT_TRUE(Holder::WriteDelayedParams(values));
     TestInstaller installer;
-    installer.elevation().SetHolder(std::make_unique<Holder>(
-        Holder::CreateNamedEvent(Holder::kGoEventName), Holder::CreateNamedEvent(Holder::kCancelEventName), 20000));
-    Holder* holder = installer.elevation().holder();
     base::ScopedHandle copy;
-    StartCopy(holder, L"run", &copy);
+    Holder* holder = HoldCopy(&installer, 20000, L"run", &copy);
     base::ScopedHandle setter(::CreateThread(nullptr, 0, &SetEventSoon, installer.stop_event(), 0, nullptr));
 
     EXPECT_FALSE(installer.RunModuleInElevatedProcess());
@@ -330,11 +335,8 @@ TEST_F(ElevatedProcessHolderTest, AReleasedCopyStoppedDuringTheWaitStillGivesSet
 // A copy that was never released has no result to wait for.
 TEST_F(ElevatedProcessHolderTest, ACopyNeverReleasedHasNoResultToFinish) {
   TestInstaller installer;
-  installer.elevation().SetHolder(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
-                                                           Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
-  Holder* holder = installer.elevation().holder();
   base::ScopedHandle copy;
-  StartCopy(holder, L"hang", &copy);
+  Holder* holder = HoldCopy(&installer, 300, L"hang", &copy);
   ::SetEvent(installer.stop_event());
   EXPECT_FALSE(installer.RunModuleInElevatedProcess());
   EXPECT_FALSE(holder->FinishReleasedCopy());
@@ -346,11 +348,8 @@ TEST_F(ElevatedProcessHolderTest, ACopyNeverReleasedHasNoResultToFinish) {
 // A copy that cannot be terminated (here: a handle without the right to) is reported, not taken for gone.
 TEST_F(ElevatedProcessHolderTest, AFailedTerminationIsReported) {
   TestInstaller installer;
-  installer.elevation().SetHolder(std::make_unique<Holder>(Holder::CreateNamedEvent(Holder::kGoEventName),
-                                                           Holder::CreateNamedEvent(Holder::kCancelEventName), 300));
-  Holder* holder = installer.elevation().holder();
   base::ScopedHandle copy;
-  StartCopy(holder, L"hang", &copy);
+  Holder* holder = HoldCopy(&installer, 300, L"hang", &copy);
   HANDLE weak = nullptr;
   ASSERT_TRUE(
       ::DuplicateHandle(::GetCurrentProcess(), copy.Get(), ::GetCurrentProcess(), &weak, SYNCHRONIZE, FALSE, 0));
