@@ -47,12 +47,27 @@ done
 
 # Every Windows test that needs one of the servers CTest starts fails without it, rather than skip.
 export KORVEL_REQUIRE_SERVERS=1
-for preset in win32 win32-release host win64; do
-  step "tests: $preset"
+run_tree() {
+  local started status
   started=$(date +%s)
-  ctest --preset "$preset" || failed+=("$preset")
-  echo "[test] $preset: $(( $(date +%s) - started )) s"
-done
+  ctest --preset "$1"
+  status=$?
+  echo "[test] $1: $(( $(date +%s) - started )) s"
+  return $status
+}
+step "tests: win32"
+run_tree win32 || failed+=("win32")
+# The release exe spends most of its test waiting out its download pauses: the host tests run
+# meanwhile, and its report follows theirs.
+step "tests: host (the win32-release tests run beside them)"
+run_tree win32-release >build/win32-release/ctest_output.txt 2>&1 &
+release_tests=$!
+run_tree host || failed+=("host")
+wait "$release_tests" || failed+=("win32-release")
+step "tests: win32-release"
+cat build/win32-release/ctest_output.txt
+step "tests: win64"
+run_tree win64 || failed+=("win64")
 for prefix in "${prefixes[@]}"; do WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true; done
 
 if [ ${#failed[@]} -ne 0 ]; then
